@@ -1,0 +1,100 @@
+#include "common/draw_helpers.h"
+
+#include <array>
+
+#include "common/colours.h"
+#include "common/keys.h"
+#include "common/tunes.h"
+#include "platform/graphics.h"
+#include "platform/runtime.h"
+
+namespace pobo {
+
+void draw_char(std::int16_t x, std::int16_t y, std::int8_t ch) {
+    const char text[2] = {static_cast<char>(ch), '\0'};
+    outtextxy(x, y, text);
+}
+
+void show_big_key(std::int16_t x, std::int16_t y, std::int8_t key) {
+    if (key == kKeyEsc) return;
+    key = to_capital(key);
+    cleardevice();
+    setbkcolor(random_back_colour());
+    setcolor(random_colour());  // chosen after the new background is set
+    settextstyle(0, 0, 24);     // cells of 192 x 192 pixels
+    settextjustify(1, 1);
+    draw_char(x, y, key);
+    delay(200);
+    settextstyle(0, 0, 1);
+}
+
+namespace {
+
+struct Box {
+    std::int16_t left, top, right, bottom;
+};
+constexpr std::array<Box, 3> kSpellBoxes = {{
+    {0, 150, 210, 300},
+    {210, 150, 420, 300},
+    {420, 150, 630, 300},
+}};
+
+}  // namespace
+
+void spell_three(std::int8_t a, std::int8_t b, std::int8_t c) {
+    const std::array<std::int8_t, 3> letters = {a, b, c};
+    std::array<bool, 3> filled = {false, false, false};
+    std::int8_t last_key = '-';
+    std::int16_t count = 0;
+
+    cleardevice();
+    setbkcolor(random_colour());  // a table value: above 15 it changes nothing
+    setcolor(next_colour(random_colour()));
+    for (const Box& box : kSpellBoxes) rectangle(box.left, box.top, box.right, box.bottom);
+    settextstyle(0, 0, 8);  // cells of 64 x 64 pixels
+    settextjustify(1, 1);
+    draw_char(105, 225, a);
+    draw_char(315, 225, b);
+    draw_char(525, 225, c);
+
+    while (count < 3) {
+        last_key = wait_new_key(last_key);
+        if (last_key == kKeyEsc) return;
+        const std::int16_t d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
+        const std::int16_t f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
+        const std::int16_t f1_hz = static_cast<std::int16_t>(rand() % 200);
+        three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
+        const std::int16_t fill_colour = random_colour();
+        setfillstyle(static_cast<std::int16_t>(1 + rand() % 11), fill_colour);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (letters[i] == last_key && !filled[i]) {
+                filled[i] = true;
+                bar(kSpellBoxes[i].left, kSpellBoxes[i].top, kSpellBoxes[i].right, kSpellBoxes[i].bottom);
+                ++count;
+            }
+        }
+    }
+    flush_keys();
+    read_key();
+}
+
+void thick_line_to(std::int16_t x, std::int16_t y) {
+    setlinestyle(0, 0, 3);
+    lineto(x, y);
+}
+
+void filled_disc(std::int16_t x, std::int16_t y, std::int16_t radius, std::int16_t colour) {
+    setcolor(colour);
+    circle(x, y, radius);
+    setfillstyle(1, colour);
+    fillellipse(x, y, radius, radius);
+}
+
+void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
+                std::int16_t colour) {
+    setlinestyle(0, 0, 3);
+    setfillstyle(1, colour);
+    bar(left, top, right, bottom);
+}
+
+}  // namespace pobo

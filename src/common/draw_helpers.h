@@ -1,0 +1,18 @@
+// Small drawing routines shared by the key loop, the activities and the
+// pictures: one character, the large key, the spelling boxes, thick lines,
+// discs and boxes.
+#pragma once
+
+#include <cstdint>
+
+namespace pobo {
+
+void draw_char(std::int16_t x, std::int16_t y, std::int8_t ch);
+void show_big_key(std::int16_t x, std::int16_t y, std::int8_t key);
+void spell_three(std::int8_t a, std::int8_t b, std::int8_t c);
+void thick_line_to(std::int16_t x, std::int16_t y);
+void filled_disc(std::int16_t x, std::int16_t y, std::int16_t radius, std::int16_t colour);
+void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
+                std::int16_t colour);
+
+}  // namespace pobo

@@ -1,0 +1,26 @@
+// Reading keys with the Ctrl-C escape, dropping keys typed ahead, waiting,
+// the minimum-run test of the animations, and the start of the graphics.
+#pragma once
+
+#include <cstdint>
+
+namespace pobo {
+
+constexpr std::int8_t kKeyEsc = 27;
+constexpr std::int8_t kKeyEnter = 13;
+constexpr std::int8_t kKeyCtrlC = 3;
+
+std::int8_t read_key();
+std::int8_t read_key_if(std::int16_t flag);
+[[noreturn]] void emergency_exit();
+void flush_keys();
+std::int8_t wait_key();
+std::int8_t wait_new_key(std::int8_t last_key);
+void pause_or_key();
+bool key_ends_run(std::int16_t& counter);
+void start_graphics();
+
+// Letters a-z turned into capitals; every other byte unchanged.
+std::int8_t to_capital(std::int8_t key);
+
+}  // namespace pobo

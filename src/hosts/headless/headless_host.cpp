@@ -1,0 +1,104 @@
+#include "hosts/headless/headless_host.h"
+
+#include <algorithm>
+
+namespace pobo {
+
+namespace {
+constexpr std::int64_t kNsPerMs = 1'000'000;
+}
+
+HeadlessHost::HeadlessHost(Machine& machine, Script script, std::optional<std::int64_t> until_ns,
+                           std::vector<std::int64_t> snapshot_ns)
+    : machine_(machine), script_(std::move(script)), snapshot_due_ns_(std::move(snapshot_ns)) {
+    std::sort(snapshot_due_ns_.begin(), snapshot_due_ns_.end());
+    if (until_ns) {
+        until_ns_ = *until_ns;
+        until_given_ = true;
+    }
+    run_script_to_idle();
+}
+
+void HeadlessHost::run_script_to_idle() {
+    while (cursor_ < script_.steps.size()) {
+        const ScriptStep& step = script_.steps[cursor_];
+        switch (step.kind) {
+            case ScriptStep::Kind::kIdle:
+                return;
+            case ScriptStep::Kind::kKeys:
+                for (const Keystroke& key : step.keys) arrivals_.push_back({script_clock_ns_, key});
+                break;
+            case ScriptStep::Kind::kWait:
+                script_clock_ns_ += step.ms * kNsPerMs;
+                break;
+            case ScriptStep::Kind::kAt:
+                script_clock_ns_ = std::max(script_clock_ns_, step.ms * kNsPerMs);
+                break;
+        }
+        ++cursor_;
+    }
+    update_default_until();
+}
+
+// Without --until a run ends a minute after the script's last line (or,
+// while the script waits for the program to idle, a minute after the
+// script clock), so a picture that never waits for a key cannot run on.
+void HeadlessHost::update_default_until() {
+    constexpr std::int64_t kGraceNs = 60'000 * kNsPerMs;
+    if (!until_given_) until_ns_ = script_clock_ns_ + kGraceNs;
+}
+
+void HeadlessHost::move_to(std::int64_t t_ns) {
+    const std::int64_t limit_ns = std::min(t_ns, until_ns_);
+    // The screen at a moment shows everything drawn before it: drawing is
+    // done at once and its cost is waited out after.
+    while (next_snapshot_ < snapshot_due_ns_.size() && snapshot_due_ns_[next_snapshot_] <= limit_ns) {
+        snapshots_.push_back({snapshot_due_ns_[next_snapshot_], std::make_shared<Screen>(machine_.screen)});
+        ++next_snapshot_;
+    }
+    now_ns_ = std::max(now_ns_, limit_ns);
+    if (t_ns >= until_ns_) throw RunEnded{RunEnd::kTimeLimit, until_ns_};
+    while (!arrivals_.empty() && arrivals_.front().at_ns <= now_ns_) {
+        machine_.keyboard.push(arrivals_.front().key);  // dropped when the buffer is full
+        arrivals_.pop_front();
+    }
+}
+
+std::int64_t HeadlessHost::next_wanted_ns() const {
+    std::int64_t next = until_ns_;
+    if (next_snapshot_ < snapshot_due_ns_.size()) next = std::min(next, snapshot_due_ns_[next_snapshot_]);
+    if (!arrivals_.empty()) next = std::min(next, arrivals_.front().at_ns);
+    return std::max(next, now_ns_ + 1);
+}
+
+std::int64_t HeadlessHost::wait_until_ns(std::int64_t t_ns) {
+    move_to(t_ns);
+    return next_wanted_ns();
+}
+
+void HeadlessHost::wait_for_key() {
+    while (!machine_.keyboard.has_byte()) {
+        if (!arrivals_.empty()) {
+            move_to(std::max(now_ns_, arrivals_.front().at_ns));
+            continue;
+        }
+        if (cursor_ < script_.steps.size()) {
+            // The program waits with an empty buffer: an idle line is met here.
+            script_clock_ns_ = std::max(script_clock_ns_, now_ns_);
+            ++cursor_;
+            run_script_to_idle();
+            continue;
+        }
+        move_to(now_ns_);  // snapshots up to now
+        throw RunEnded{RunEnd::kWaitingForKey, now_ns_};
+    }
+}
+
+void HeadlessHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t freq_hz) {
+    events_.push_back({at_ns, divisor});
+    if (tones_.empty() ? divisor != 0 : tones_.back().divisor != divisor) {
+        tones_.push_back({at_ns, divisor == 0 ? std::int16_t{0} : freq_hz, divisor});
+    }
+}
+
+}  // namespace pobo

@@ -1,0 +1,164 @@
+#include "hosts/headless/replay.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "hosts/headless/cp437.h"
+#include "platform/machine.h"
+
+namespace pobo {
+
+namespace {
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+std::string format_ms(std::int64_t ns) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ns / kNsPerMs),
+                  static_cast<long long>((ns % kNsPerMs) / 1000));
+    return text;
+}
+}  // namespace
+
+ReplayResult run_replay(const Script& script, const ReplayOptions& options) {
+    Machine machine;
+    machine.start_time_s = options.start_time_s;
+    std::vector<std::int64_t> snapshot_ns;
+    for (const std::int64_t ms : options.snapshot_ms) snapshot_ns.push_back(ms * kNsPerMs);
+    std::optional<std::int64_t> until_ns;
+    if (options.until_ms) until_ns = *options.until_ms * kNsPerMs;
+    HeadlessHost host(machine, script, until_ns, snapshot_ns);
+    machine.attach(&host);
+
+    ReplayResult result;
+    try {
+        result.exit_status = run_program(machine, options.config);
+        result.how = RunEnd::kExit;
+        result.end_ns = machine.clock_ns();
+    } catch (const RunEnded& ended) {
+        result.how = ended.how;
+        result.end_ns = ended.at_ns;
+    }
+    result.final_screen = std::make_shared<Screen>(machine.screen);
+    result.tones = host.tones();
+    result.speaker_events = host.speaker_events();
+    result.snapshots = host.snapshots();
+    return result;
+}
+
+const Screen& ReplayResult::screen_at(std::int64_t ms) const {
+    for (const Snapshot& s : snapshots) {
+        if (s.at_ns == ms * kNsPerMs) return *s.screen;
+    }
+    return *final_screen;
+}
+
+std::string ReplayResult::end_line() const {
+    const std::string at = " at " + format_ms(end_ns) + " ms";
+    switch (how) {
+        case RunEnd::kExit:
+            return "ended: exit status " + std::to_string(exit_status) + at;
+        case RunEnd::kWaitingForKey:
+            return "ended: waiting for a key" + at;
+        case RunEnd::kTimeLimit:
+            break;
+    }
+    return "ended: time limit" + at;
+}
+
+std::string ReplayResult::tone_log() const {
+    std::string log;
+    for (const ToneChange& t : tones) log += format_ms(t.at_ns) + "," + std::to_string(t.freq_hz) + "\n";
+    return log;
+}
+
+bool write_indexed_png(const std::string& path, const Screen& screen) {
+    const bool text = screen.mode == ScreenMode::kText;
+    const int width = text ? kTextPixelWidth : kScreenWidth;
+    const int height = text ? kTextPixelHeight : kScreenHeight;
+    std::vector<std::uint8_t> text_pixels;
+    const std::uint8_t* pixels = screen.pixels.data();
+    if (text) {
+        text_pixels.resize(static_cast<std::size_t>(width) * height);
+        render_text_screen(screen.text, text_pixels.data());
+        pixels = text_pixels.data();
+    }
+
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        // Text mode shows the standard colours; graphics the live palette.
+        const std::uint32_t rgb = text ? kStandardRgb[static_cast<std::size_t>(i)]
+                                       : screen.rgb(static_cast<std::uint8_t>(i));
+        palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                      static_cast<png_byte>(rgb)};
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+std::string text_screen_utf8(const TextScreen& text) {
+    std::string out;
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int column = 0; column < kTextColumns; ++column) {
+            const std::uint16_t cp = kCp437ToUnicode[text.cells[static_cast<std::size_t>(row) * kTextColumns + column]];
+            if (cp < 0x80) {
+                out += static_cast<char>(cp);
+            } else if (cp < 0x800) {
+                out += static_cast<char>(0xC0 | (cp >> 6));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (cp >> 12));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        error = "--forenames takes two names separated by a comma, such as ANNA,BEN";
+        return false;
+    }
+    const std::string names[2] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (const std::string& name : names) {
+        if (name.size() > 12) {
+            error = "a forename has at most 12 characters: '" + name + "'";
+            return false;
+        }
+        for (const char c : name) {
+            if (c < ' ' || c > '~') {
+                error = "a forename may only hold printable ASCII characters";
+                return false;
+            }
+        }
+    }
+    config.forename_1 = names[0];
+    config.forename_2 = names[1];
+    return true;
+}
+
+}  // namespace pobo

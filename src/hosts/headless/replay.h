@@ -1,0 +1,51 @@
+// One headless run of the whole program, and what it leaves behind: the
+// screens, the tone log, the sound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/script.h"
+#include "shell/program.h"
+
+namespace pobo {
+
+struct ReplayOptions {
+    std::optional<std::int64_t> until_ms;
+    std::vector<std::int64_t> snapshot_ms;  // screens to keep
+    ProgramConfig config = ProgramConfig::built_in();
+    std::int32_t start_time_s = 0;
+};
+
+struct ReplayResult {
+    RunEnd how = RunEnd::kWaitingForKey;
+    int exit_status = 0;  // when the program exited
+    std::int64_t end_ns = 0;
+    std::shared_ptr<const Screen> final_screen;
+    std::vector<ToneChange> tones;
+    std::vector<audio::SpeakerEvent> speaker_events;
+    std::vector<Snapshot> snapshots;
+
+    // The screen at ms: a snapshot asked for, or the final screen when the
+    // run ended before then.
+    const Screen& screen_at(std::int64_t ms) const;
+    // "ended: ..." as the replay tool prints it.
+    std::string end_line() const;
+    // The tone log as CSV lines "ms,hz".
+    std::string tone_log() const;
+};
+
+ReplayResult run_replay(const Script& script, const ReplayOptions& options);
+
+// Output files. False on failure.
+bool write_indexed_png(const std::string& path, const Screen& screen);
+std::string text_screen_utf8(const TextScreen& text);  // 25 lines, each ending in a newline
+
+// Forenames "A,B" for a run, checked as the build checks them.
+bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error);
+
+}  // namespace pobo

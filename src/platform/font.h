@@ -1,0 +1,13 @@
+// Our own 8x8 font: 256 glyphs of the PC code page 437 repertoire. Row 0 is
+// the top; in each row byte the top bit is the leftmost pixel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pobo {
+
+using Glyph = std::array<std::uint8_t, 8>;
+extern const std::array<Glyph, 256> kFont8x8;
+
+}  // namespace pobo
