@@ -1,5 +1,6 @@
 // The chirp, the melody and the digit tunes, read back from the tone log.
 #include "harness.h"
+#include "platform/runtime.h"
 
 namespace pobo::test {
 namespace {

@@ -78,12 +78,11 @@ bool write_indexed_png(const std::string& path, const Screen& screen) {
     const int width = text ? kTextPixelWidth : kScreenWidth;
     const int height = text ? kTextPixelHeight : kScreenHeight;
     std::vector<std::uint8_t> text_pixels;
-    const std::uint8_t* pixels = screen.pixels.data();
     if (text) {
         text_pixels.resize(static_cast<std::size_t>(width) * height);
         render_text_screen(screen.text, text_pixels.data());
-        pixels = text_pixels.data();
     }
+    const std::uint8_t* const pixels = text ? text_pixels.data() : screen.pixels.data();
 
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

@@ -62,6 +62,26 @@ std::vector<std::string> without_comment(std::vector<std::string> words) {
     return words;
 }
 
+bool parse_key_name_or_byte(const std::vector<std::string>& words, std::size_t& i);
+
+// True when words[from..] are all key names (a '#' among them included).
+bool all_key_names(const std::vector<std::string>& words, std::size_t from) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (words[i] == "#") continue;
+        if (!parse_key_name_or_byte(words, i)) return false;
+    }
+    return true;
+}
+
+bool parse_key_name_or_byte(const std::vector<std::string>& words, std::size_t& i) {
+    Keystroke key;
+    if (words[i] != "byte") return parse_key_name(words[i], key);
+    std::int64_t n = -1;
+    if (i + 1 >= words.size() || !parse_number(words[i + 1], n) || n > 255) return false;
+    ++i;
+    return true;
+}
+
 }  // namespace
 
 bool parse_key_name(const std::string& name, Keystroke& key) {
@@ -124,9 +144,8 @@ Script parse_script(const std::string& text) {
                 Keystroke key;
                 const std::string& w = words[i];
                 if (w == "#") {
-                    // The '#' key itself when nothing or another key name follows.
-                    if (i + 1 == words.size() || parse_key_name(words[i + 1], key) ||
-                        words[i + 1] == "byte") {
+                    // The '#' key itself when nothing but key names follow.
+                    if (all_key_names(words, i + 1)) {
                         step.keys.push_back(byte_key('#'));
                         continue;
                     }

@@ -9,7 +9,7 @@
 //
 // '#' at the start of a word begins a comment, except on a type line
 // (whose text is taken whole) and in a key line, where a lone '#' followed
-// by nothing or by another key name is the '#' key itself.
+// by nothing but key names is the '#' key itself.
 #pragma once
 
 #include <cstdint>
