@@ -129,6 +129,15 @@ public:
 
     void set_speaker(std::uint16_t divisor, std::int16_t freq_hz);
 
+    // The key loop reports each wait for a new key; a soak run checks that
+    // the speaker is always silent there.
+    void begin_key_wait() {
+        ++key_waits;
+        if (speaker.divisor != 0) ++key_waits_sounding;
+    }
+    std::uint64_t key_waits = 0;
+    std::uint64_t key_waits_sounding = 0;
+
     Screen screen;
     GraphicsState gfx;
     bool graphics_on = false;       // initgraph has succeeded and closegraph not run

@@ -95,6 +95,7 @@ void HeadlessHost::wait_for_key() {
 }
 
 void HeadlessHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t freq_hz) {
+    if (!recording_) return;
     events_.push_back({at_ns, divisor});
     if (tones_.empty() ? divisor != 0 : tones_.back().divisor != divisor) {
         tones_.push_back({at_ns, divisor == 0 ? std::int16_t{0} : freq_hz, divisor});

@@ -43,6 +43,10 @@ public:
     HeadlessHost(Machine& machine, Script script, std::optional<std::int64_t> until_ns,
                  std::vector<std::int64_t> snapshot_ns);
 
+    // Keep the speaker's events and tone log (on by default; a day-long
+    // soak run turns it off so its memory stays flat).
+    void set_recording(bool on) { recording_ = on; }
+
     std::int64_t now_ns() override { return now_ns_; }
     std::int64_t wait_until_ns(std::int64_t t_ns) override;
     void wait_for_key() override;
@@ -78,6 +82,7 @@ private:
     std::size_t next_snapshot_ = 0;
     std::vector<Snapshot> snapshots_;
     std::int64_t now_ns_ = 0;
+    bool recording_ = true;
     std::vector<ToneChange> tones_;
     std::vector<audio::SpeakerEvent> events_;
 };

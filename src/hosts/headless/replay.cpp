@@ -44,6 +44,8 @@ ReplayResult run_replay(const Script& script, const ReplayOptions& options) {
     result.tones = host.tones();
     result.speaker_events = host.speaker_events();
     result.snapshots = host.snapshots();
+    result.key_waits = machine.key_waits;
+    result.key_waits_sounding = machine.key_waits_sounding;
     return result;
 }
 
