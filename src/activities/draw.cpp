@@ -1,7 +1,155 @@
+// Draw: a brush steered with the cursor keys stamps squares or discs, with
+// a chirp that rises towards the bottom right of the screen.
+#include <cstdint>
+
 #include "activities/activities.h"
+#include "common/colours.h"
+#include "common/draw_helpers.h"
+#include "common/globals.h"
+#include "common/keys.h"
+#include "common/tunes.h"
+#include "platform/graphics.h"
 
 namespace pobo {
 
-void draw_activity() {}  // TODO: not drawn yet
+namespace {
+
+// Scan codes of the extended keys the brush knows.
+constexpr std::int16_t kScanUp = 72;
+constexpr std::int16_t kScanDown = 80;
+constexpr std::int16_t kScanLeft = 75;
+constexpr std::int16_t kScanRight = 77;
+constexpr std::int16_t kScanHome = 71;
+constexpr std::int16_t kScanEnd = 79;
+
+constexpr std::int16_t kStep_px = 10;
+constexpr std::int16_t kBoxSide_px = 30;  // the bar runs corner to corner + 30: 31 pixels
+constexpr std::int16_t kDiscRadius_px = 20;
+constexpr std::int16_t kChirpTone_ms = 10;
+
+// The diagonal mode cycles with the count of direction changes: on above
+// 10, off above 20, on again above 30 with the count restarted.
+constexpr std::int16_t kDiagonalOnAbove = 10;
+constexpr std::int16_t kDiagonalOffAbove = 20;
+constexpr std::int16_t kCountRestartAbove = 30;
+
+void title_screen() {
+    cleardevice();
+    setbkcolor(0);
+    setcolor(63);
+    settextjustify(1, 1);
+    settextstyle(0, 0, 7);
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
+              static_cast<std::int16_t>(screen_max_y / 2), "Draw");
+    settextstyle(0, 0, 3);
+    // The division comes before the doubling: (319, 318).
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
+              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
+}
+
+}  // namespace
+
+void draw_activity() {
+    title_screen();
+
+    std::int16_t brush_x = 200;
+    std::int16_t brush_y = 200;
+    std::int16_t brush_colour = random_colour();
+    bool brush_is_box = true;
+    std::int16_t last_key = kScanUp;  // a first Up counts as no change
+    std::int16_t change_count = 0;
+    bool diagonal = false;
+    bool title_cleared = false;
+    // No sign-extended key byte is 255, so the first pass reads a key.
+    std::int16_t draw_key = 255;
+
+    for (;;) {
+        // Everything but an extended key's 0 prefix is read and ignored;
+        // the end test looks at the last key handled, scan codes included.
+        while (draw_key != 0) {
+            if (draw_key == kKeyEnter || draw_key == kKeyEsc) return;
+            draw_key = read_key();
+        }
+        if (!title_cleared) {
+            title_cleared = true;
+            cleardevice();
+        }
+        draw_key = read_key();  // the scan code
+
+        if (draw_key == kScanHome || draw_key == kScanEnd) {
+            brush_colour = next_colour(brush_colour);
+            brush_is_box = !brush_is_box;
+        } else if (draw_key != last_key) {
+            last_key = draw_key;
+            brush_colour = next_colour(brush_colour);
+            ++change_count;
+            if (change_count > kDiagonalOnAbove) diagonal = true;
+            if (change_count > kDiagonalOffAbove) diagonal = false;
+            if (change_count > kCountRestartAbove) {
+                diagonal = true;
+                change_count = 0;
+            }
+        }
+        setcolor(brush_colour);
+
+        // Diagonally, Up goes up-left, Left down-left, Down down-right and
+        // Right up-right.
+        switch (draw_key) {
+            case kScanUp:
+                brush_y = static_cast<std::int16_t>(brush_y - kStep_px);
+                if (diagonal) brush_x = static_cast<std::int16_t>(brush_x - kStep_px);
+                break;
+            case kScanDown:
+                brush_y = static_cast<std::int16_t>(brush_y + kStep_px);
+                if (diagonal) brush_x = static_cast<std::int16_t>(brush_x + kStep_px);
+                break;
+            case kScanLeft:
+                brush_x = static_cast<std::int16_t>(brush_x - kStep_px);
+                if (diagonal) brush_y = static_cast<std::int16_t>(brush_y + kStep_px);
+                break;
+            case kScanRight:
+                brush_x = static_cast<std::int16_t>(brush_x + kStep_px);
+                if (diagonal) brush_y = static_cast<std::int16_t>(brush_y - kStep_px);
+                break;
+            default:
+                break;  // any other extended key stamps where the brush stands
+        }
+
+        if (brush_is_box) {
+            filled_box(brush_x, brush_y, static_cast<std::int16_t>(brush_x + kBoxSide_px),
+                       static_cast<std::int16_t>(brush_y + kBoxSide_px), brush_colour);
+        } else {
+            filled_disc(brush_x, brush_y, kDiscRadius_px, brush_colour);
+        }
+
+        // The wraps come after the stamp; each changes the colour and counts
+        // as a change, without the diagonal thresholds.
+        if (brush_y <= 10) {
+            brush_y = static_cast<std::int16_t>(screen_max_y - 20);
+            brush_colour = next_colour(brush_colour);
+            ++change_count;
+        }
+        if (brush_y > screen_max_y - 10) {
+            brush_y = 20;
+            brush_colour = next_colour(brush_colour);
+            ++change_count;
+        }
+        if (brush_x <= 10) {
+            brush_x = static_cast<std::int16_t>(screen_max_x - 20);
+            brush_colour = next_colour(brush_colour);
+            ++change_count;
+        }
+        if (brush_x > screen_max_x - 10) {
+            brush_x = 20;
+            brush_colour = next_colour(brush_colour);
+            ++change_count;
+        }
+
+        const auto pitch_hz = static_cast<std::int16_t>((brush_x + brush_y) * 8);
+        three_tones(static_cast<std::int16_t>(pitch_hz + 300), kChirpTone_ms,
+                    static_cast<std::int16_t>(pitch_hz + 100), kChirpTone_ms,
+                    static_cast<std::int16_t>(pitch_hz + 400), kChirpTone_ms);
+    }
+}
 
 }  // namespace pobo
