@@ -30,7 +30,7 @@ void reset_program_globals(const ProgramConfig& config) {
     copy_name(forename_2, config.forename_2);
     greeted_name.fill('\0');
     note_table.fill(0);
-    outer_angle = 0.0;  // TODO(rocket): the rocket's starting angle for the outer moon
+    outer_angle = 0.0;  // the outer moon starts at 0 in the program's first Rocket
 }
 
 }  // namespace pobo
