@@ -131,17 +131,17 @@ void closegraph() {
 }
 
 std::int16_t getmaxx() {
-    charge(drawing_machine(), cost::kGraphicsCallNs);
+    charge(drawing_machine(), cost::kGraphicsQueryNs);
     return kScreenWidth - 1;
 }
 
 std::int16_t getmaxy() {
-    charge(drawing_machine(), cost::kGraphicsCallNs);
+    charge(drawing_machine(), cost::kGraphicsQueryNs);
     return kScreenHeight - 1;
 }
 
 std::int16_t getmaxcolor() {
-    charge(drawing_machine(), cost::kGraphicsCallNs);
+    charge(drawing_machine(), cost::kGraphicsQueryNs);
     return 15;
 }
 
@@ -155,7 +155,7 @@ void setcolor(std::int16_t colour) {
 
 std::int16_t getcolor() {
     Machine& m = drawing_machine();
-    charge(m, cost::kGraphicsCallNs);
+    charge(m, cost::kGraphicsQueryNs);
     return m.gfx.colour;
 }
 
@@ -174,7 +174,7 @@ void setbkcolor(std::int16_t colour) {
 
 std::int16_t getbkcolor() {
     Machine& m = drawing_machine();
-    charge(m, cost::kGraphicsCallNs);
+    charge(m, cost::kGraphicsQueryNs);
     return m.gfx.background;
 }
 
@@ -233,13 +233,13 @@ void moveto(std::int16_t x, std::int16_t y) {
 
 std::int16_t getx() {
     Machine& m = drawing_machine();
-    charge(m, cost::kGraphicsCallNs);
+    charge(m, cost::kGraphicsQueryNs);
     return m.gfx.x;
 }
 
 std::int16_t gety() {
     Machine& m = drawing_machine();
-    charge(m, cost::kGraphicsCallNs);
+    charge(m, cost::kGraphicsQueryNs);
     return m.gfx.y;
 }
 
@@ -371,7 +371,7 @@ std::int16_t getpixel(std::int16_t x, std::int16_t y) {
 
 std::uint32_t imagesize(std::int16_t left, std::int16_t top, std::int16_t right,
                         std::int16_t bottom) {
-    charge(drawing_machine(), cost::kGraphicsCallNs);
+    charge(drawing_machine(), cost::kGraphicsQueryNs);
     return static_cast<std::uint32_t>(4 + image_side(left, right) * image_side(top, bottom));
 }
 
@@ -435,7 +435,7 @@ void clearviewport() {
 void getviewsettings(viewporttype* viewport) {
     Machine& m = drawing_machine();
     if (viewport != nullptr) *viewport = {0, 0, kScreenWidth - 1, kScreenHeight - 1, 1};
-    charge(m, cost::kGraphicsCallNs);
+    charge(m, cost::kGraphicsQueryNs);
 }
 
 void outtextxy(std::int16_t x, std::int16_t y, const char* text) {
@@ -463,7 +463,7 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text) {
 
 std::int16_t textwidth(const char* text) {
     Machine& m = drawing_machine();
-    charge(m, cost::kGraphicsCallNs);
+    charge(m, cost::kGraphicsQueryNs);
     if (text == nullptr) return 0;
     return static_cast<std::int16_t>(8 * text_size(m.gfx) * static_cast<int>(std::strlen(text)));
 }

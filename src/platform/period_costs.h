@@ -12,6 +12,9 @@ namespace pobo::cost {
 // Every graphics call: argument checks and the driver's dispatch, about
 // 30 us on a 386 through the BGI far-call interface.
 constexpr std::int64_t kGraphicsCallNs = 30'000;
+// Queries that read the driver's state (getmaxx, getcolor, textwidth,
+// imagesize, ...): a near call that returns a variable, too short to count.
+constexpr std::int64_t kGraphicsQueryNs = 0;
 // putpixel/getpixel: a call plus a planar read-modify-write through the
 // VGA's graphics controller, about 40 us in all.
 constexpr std::int64_t kPixelCallNs = 40'000;
