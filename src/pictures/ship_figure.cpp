@@ -1,9 +1,170 @@
+// X: a ship on the sea built piece by piece, a flickering rainbow over it,
+// then ten rising whoops. Y: a stick figure that jumps between two poses.
+#include <array>
+#include <cstdint>
+
+#include "common/colours.h"
+#include "common/draw_helpers.h"
+#include "common/keys.h"
+#include "common/tunes.h"
 #include "pictures/pictures.h"
+#include "platform/graphics.h"
+#include "platform/runtime.h"
 
 namespace pobo {
 
-void ship_picture() {}  // TODO: not drawn yet
-void rising_sweeps() {}  // TODO: not drawn yet
-void jumping_figure() {}  // TODO: not drawn yet
+namespace {
+
+// The ship's outlines, x and y alternating. All but the gunwale band are
+// closed on their first point; fillpoly closes the band.
+constexpr std::array<std::int16_t, 14> kHull = {16,  220, 150, 220, 170, 240, 540,
+                                                240, 480, 320, 120, 320, 16,  220};
+constexpr std::array<std::int16_t, 18> kCabin = {130, 220, 160, 140, 220, 140, 230, 180, 400,
+                                                 180, 450, 240, 170, 240, 150, 220, 130, 220};
+constexpr std::array<std::int16_t, 16> kGunwale = {16,  220, 150, 220, 170, 240, 540, 240,
+                                                   520, 260, 150, 260, 130, 240, 32,  240};
+constexpr std::array<std::int16_t, 10> kMast = {160, 140, 200, 80, 205, 80, 165, 140, 160, 140};
+constexpr std::array<std::int16_t, 10> kWindow = {170, 155, 210, 155, 210, 175, 165, 175, 170, 155};
+
+constexpr std::int16_t kSkyColour = 9;
+constexpr std::int16_t kSeaColour = 1;
+constexpr std::int16_t kFirstPortholeX = 200;
+constexpr std::int16_t kLastPortholeX = 360;
+constexpr std::int16_t kPortholeSpacing = 20;
+constexpr std::int16_t kPortholeY = 210;
+constexpr std::int16_t kPortholeRadius = 7;
+
+template <std::size_t N>
+void fill_outline(const std::array<std::int16_t, N>& points) {
+    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
+}
+
+// The figure's two poses, drawn or painted out in the current colour with
+// the same 3-pixel lines, so painting out wipes a pose exactly.
+void arms_out_legs_together_sad() {
+    setlinestyle(0, 1, 3);
+    line(220, 180, 420, 180);
+    setlinestyle(0, 1, 3);
+    line(240, 440, 320, 260);
+    line(320, 260, 400, 440);
+    setlinestyle(0, 1, 3);
+    arc(320, 240, 80, 100, 120);
+}
+
+void arms_up_legs_apart_smiling() {
+    setlinestyle(0, 1, 3);
+    line(240, 140, 320, 180);
+    line(400, 140, 320, 180);
+    setlinestyle(0, 1, 3);
+    line(220, 380, 320, 260);
+    line(320, 260, 420, 380);
+    setlinestyle(0, 1, 3);
+    arc(320, 0, 260, 280, 120);
+}
+
+// A random low tone, a random tone of random length, then 350 Hz.
+void jump_tones() {
+    const auto d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
+    const auto f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
+    const auto f1_hz = static_cast<std::int16_t>(rand() % 200);
+    three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
+}
+
+}  // namespace
+
+void ship_picture() {
+    cleardevice();
+    setbkcolor(kSkyColour);
+    setcolor(kSeaColour);  // also the outline colour of the ship's pieces
+    setfillstyle(1, kSeaColour);
+    filled_box(0, 320, 639, 479, getcolor());
+    wait_key();
+    setlinestyle(0, 0, 3);
+    setfillstyle(1, 2);
+    fill_outline(kHull);
+    read_key();
+    setlinestyle(0, 0, 3);
+    setfillstyle(1, 14);
+    fill_outline(kCabin);
+    read_key();
+    setlinestyle(0, 0, 3);
+    setfillstyle(1, 15);
+    fill_outline(kGunwale);
+    setlinestyle(0, 0, 3);
+    setfillstyle(1, 15);
+    fill_outline(kMast);
+    for (std::int16_t x = kFirstPortholeX; x <= kLastPortholeX;
+         x = static_cast<std::int16_t>(x + kPortholeSpacing)) {
+        setlinestyle(0, 0, 3);
+        filled_disc(x, kPortholeY, kPortholeRadius, kSkyColour);
+        read_key();
+    }
+    read_key();
+    fill_outline(kWindow);  // in the sky colour the last porthole left
+
+    // The rainbow: arcs of circles far below the screen, as fast as they
+    // can be drawn, at least 10 of them; the key that ends it stays unread.
+    std::int16_t colour = random_colour();
+    std::int16_t min_arcs = 10;
+    while (!key_ends_run(min_arcs)) {
+        colour = next_colour(colour);
+        setfillstyle(1, colour);
+        setcolor(colour);
+        arc(320, 800, 0, 350, static_cast<std::int16_t>(750 + rand() % 15));
+    }
+}
+
+void rising_sweeps() {
+    const auto lift_hz = static_cast<std::int16_t>(rand() % 100);
+    const auto extra_ms = static_cast<std::int16_t>(rand() % 10);
+    for (std::int16_t step_ms = 50; step_ms >= 5;
+         step_ms = static_cast<std::int16_t>(step_ms - 5)) {
+        for (std::int16_t f_hz = 0; f_hz <= 5000; f_hz = static_cast<std::int16_t>(f_hz + 500)) {
+            sound(static_cast<std::int16_t>(f_hz + lift_hz));
+            delay(static_cast<std::int16_t>(step_ms + extra_ms));
+        }
+    }
+    nosound();
+}
+
+void jumping_figure() {
+    std::int8_t key = '%';  // anything but Esc and Enter
+    cleardevice();
+    setbkcolor(random_back_colour());
+    const std::int16_t colour = random_colour();
+    setcolor(colour);
+    setlinestyle(0, 1, 3);
+
+    setlinestyle(0, 1, 3);
+    circle(320, 100, 40);  // head
+    read_key();
+    setlinestyle(0, 1, 3);
+    circle(305, 80, 5);  // eyes
+    circle(335, 80, 5);
+    read_key();
+    setlinestyle(0, 1, 3);
+    circle(320, 100, 5);  // nose
+    read_key();
+    setlinestyle(0, 1, 3);
+    line(320, 140, 320, 260);  // body, never redrawn
+    key = read_key();
+
+    while (key != kKeyEsc && key != kKeyEnter) {
+        setcolor(getbkcolor());
+        arms_up_legs_apart_smiling();  // the first time, never drawn yet
+        setcolor(colour);
+        arms_out_legs_together_sad();
+        jump_tones();
+        key = read_key();  // any key, the same one too
+        if (key == kKeyEnter || key == kKeyEsc) return;
+
+        setcolor(getbkcolor());
+        arms_out_legs_together_sad();
+        setcolor(colour);
+        arms_up_legs_apart_smiling();
+        jump_tones();
+        key = wait_new_key(key);  // only a different key jumps back
+    }
+}
 
 }  // namespace pobo
