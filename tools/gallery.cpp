@@ -1,5 +1,6 @@
 // pobo-gallery: runs the toy headless for every key of the key map and
-// writes one PNG per key (the picture at its fullest moment) and a contact
+// writes one PNG per key (the picture at its fullest moment: the last
+// frame before the greeting returns) and a contact
 // sheet of them all.
 //
 //   pobo-gallery OUTDIR
@@ -42,7 +43,8 @@ const std::vector<Entry> kEntries = {
     {"# codes", "hash", "Hash", ""},  {"Enter sky", "enter", "Enter", ""},
 };
 
-// Keys fed after the first ones, one every 600 ms: they move the
+// Keys fed after the first ones, one a second (slower than any chirp, so
+// no key is lost to a flush): they move the
 // key-stepped pictures on and steer the games.
 const char* kSteps = "Right Down Left Up a b c 1 2 3 Right Down n m o";
 
@@ -54,21 +56,6 @@ constexpr int kColumns = 8;
 // The greeting box: solid colour 1 inside, its frame in 63 or 62 (15, 14).
 bool greeting_shown(const pobo::Screen& s) {
     return s.at(5, 40) == 1 && s.at(200, 40) == 1 && (s.at(1, 40) == 15 || s.at(1, 40) == 14);
-}
-
-// How much a frame shows: distinct colours times the pixels off the
-// dominant colour.
-long score(const pobo::Screen& s) {
-    if (s.mode != pobo::ScreenMode::kGraphics || greeting_shown(s)) return -1;
-    std::array<long, 16> count{};
-    for (const std::uint8_t p : s.pixels) ++count[p & 15];
-    long distinct = 0;
-    long most = 0;
-    for (const long c : count) {
-        distinct += c > 0 ? 1 : 0;
-        most = std::max(most, c);
-    }
-    return distinct * (static_cast<long>(s.pixels.size()) - most);
 }
 
 bool write_rgb_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
@@ -126,26 +113,25 @@ int main(int argc, char** argv) {
         std::size_t pos = 0;
         while (pos < steps.size()) {
             const std::size_t end = std::min(steps.find(' ', pos), steps.size());
-            script += "wait 600\nkey " + steps.substr(pos, end - pos) + "\n";
+            script += "wait 1000\nkey " + steps.substr(pos, end - pos) + "\n";
             pos = end + 1;
         }
         pobo::ReplayOptions options;
         options.config = pobo::ProgramConfig{"ANNA", ""};
+        options.start_time_s = static_cast<std::int32_t>(7 * n);  // a different set of colours each
         // The first turn starts after the logo and the information screen.
-        for (std::int64_t ms = 2500; ms < 16000; ms += 100) options.snapshot_ms.push_back(ms);
-        options.until_ms = 16000;
+        for (std::int64_t ms = 2500; ms < 24000; ms += 100) options.snapshot_ms.push_back(ms);
+        options.until_ms = 24000;
         const pobo::ReplayResult r = pobo::run_replay(pobo::parse_script(script), options);
-        const pobo::Screen* best = r.final_screen.get();
-        long best_score = score(*best);
-        // Frames from the key until the greeting comes back belong to its picture.
+        // The picture at its fullest: the last frame before the greeting
+        // comes back (most pictures build up, one part per key).
+        const pobo::Screen* best = nullptr;
         for (const pobo::Snapshot& s : r.snapshots) {
-            if (s.screen->mode == pobo::ScreenMode::kGraphics && greeting_shown(*s.screen)) break;
-            const long sc = score(*s.screen);
-            if (sc > best_score) {
-                best_score = sc;
-                best = s.screen.get();
-            }
+            if (s.screen->mode != pobo::ScreenMode::kGraphics) continue;
+            if (greeting_shown(*s.screen)) break;
+            best = s.screen.get();
         }
+        if (best == nullptr) best = r.final_screen.get();
         const std::string path = out + "/" + e.file + ".png";
         if (!pobo::write_indexed_png(path, *best)) {
             std::fprintf(stderr, "pobo-gallery: cannot write %s\n", path.c_str());
