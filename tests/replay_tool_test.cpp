@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "harness.h"
@@ -107,6 +108,33 @@ TEST(ReplayTool, EndLineToneLogAndIndexedPng) {
     std::fclose(f);
     std::remove(png.c_str());
     std::remove(tones.c_str());
+}
+
+TEST(ReplayTool, WavHoldsTheWholeRunAt48kHz) {
+    const std::string wav = "/tmp/pobo-replay-test.wav";
+    const ToolRun run = run_tool("idle\nkey 3\nidle\n", "--wav " + wav);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string end = run.out.substr(run.out.rfind(" at ") + 4);
+    const double end_ms = std::stod(end);
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GE(bytes.size(), 44u);
+    auto u32 = [&](std::size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(24), 48000u) << "sample rate";
+    EXPECT_EQ(bytes[22], 1) << "mono";
+    EXPECT_EQ(bytes[34], 16) << "bits per sample";
+    const double seconds = (bytes.size() - 44) / 2.0 / 48000.0;
+    EXPECT_NEAR(seconds * 1000.0, end_ms, 1.0) << "the sound of the whole run";
+    // The 3 key's rising glide is heard: the samples are not all silent.
+    int loud = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        loud += std::abs(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8)) > 1000 ? 1 : 0;
+    }
+    EXPECT_GT(loud, 48000 / 10);
+    std::remove(wav.c_str());
 }
 
 TEST(ReplayTool, BadForenamesAreRefused) {
