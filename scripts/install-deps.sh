@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+    # --- The web build and its tests in Chromium (README: "Play it in a browser").
+    packages+=(emscripten chromium)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

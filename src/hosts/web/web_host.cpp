@@ -1,0 +1,170 @@
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hosts/web/page.h"
+
+namespace pobo::web {
+
+namespace {
+
+// The machine hands over at least this often (machine time): keys typed
+// during a busy stretch are taken within 2 ms, as on the desktop.
+constexpr std::int64_t kSyncStepNs = 2'000'000;
+// While the program runs flat out (the machine clock behind real time), the
+// page still gets a turn this often, well inside one frame, so that it
+// paints and takes keys.
+constexpr std::int64_t kTurnEveryNs = 8'000'000;
+// The page's timers count whole milliseconds: a wait shorter than this is
+// left to the next one.
+constexpr std::int64_t kSleepSlackNs = 1'000'000;
+// When the page has kept the program from running for longer than this (a
+// hidden tab, a slow computer, a pause of the browser's own), the host lets
+// the time go: host time falls back to the machine clock, and the program
+// goes on where it was, at its own pace, instead of the machine clock
+// leaping ahead (Machine::sync would leap at 50 ms). Well inside the lead
+// with which the page schedules sound (page_library.js), so that no speaker
+// change comes too late for it.
+constexpr std::int64_t kMaxBehindNs = 25'000'000;
+// Frames are drawn at most this often. TODO: the page could report the
+// display's own rate; 60 Hz is by far the most common.
+constexpr std::int64_t kFramePeriodNs = 16'666'667;
+
+constexpr double kNsPerMs = 1e6;
+
+}  // namespace
+
+WebHost::WebHost(Machine& machine)
+    : machine_(machine),
+      text_pixels_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kTextPixelWidth) *
+                                                    kTextPixelHeight)),
+      rgba_(std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(kScreenWidth) *
+                                              kScreenHeight)) {
+    read_clock();
+    last_turn_ns_ = now_ns_;
+}
+
+void WebHost::read_clock() {
+    const auto page_ns = static_cast<std::int64_t>(std::llround(pobo_page_now_ms() * kNsPerMs));
+    now_ns_ = std::max(now_ns_, page_ns - lost_ns_);
+}
+
+// --- time ------------------------------------------------------------------
+
+std::int64_t WebHost::wait_until_ns(std::int64_t t_ns) {
+    read_clock();
+    const std::int64_t behind_ns = now_ns_ - t_ns;
+    if (behind_ns > worst_behind_ns_) {
+        worst_behind_ns_ = behind_ns;
+        pobo_page_behind(static_cast<double>(behind_ns) / kNsPerMs);
+    }
+    if (behind_ns > kMaxBehindNs) {
+        // Every moment the host keeps moves back with its clock.
+        lost_ns_ += behind_ns;
+        now_ns_ = t_ns;
+        last_turn_ns_ -= behind_ns;
+        last_present_ns_ -= behind_ns;
+    }
+    if (now_ns_ - last_turn_ns_ >= kTurnEveryNs) give_page_turn(now_ns_);
+    pump();
+    present_if_due();
+    while (t_ns - now_ns_ >= kSleepSlackNs) {
+        std::int64_t wake_ns = t_ns;
+        if (frame_wanted()) wake_ns = std::min(wake_ns, last_present_ns_ + kFramePeriodNs);
+        give_page_turn(wake_ns);
+        pump();
+        present_if_due();
+    }
+    return t_ns + kSyncStepNs;
+}
+
+void WebHost::give_page_turn(std::int64_t wake_ns) {
+    const double ms = static_cast<double>(std::max<std::int64_t>(0, wake_ns - now_ns_)) / kNsPerMs;
+    pobo_page_sleep(std::floor(ms));
+    read_clock();
+    last_turn_ns_ = now_ns_;
+}
+
+void WebHost::wait_for_key() {
+    read_clock();
+    pump();
+    if (machine_.keyboard.has_byte()) return;
+    // Always show the screen before waiting: it may not change for a while.
+    if (frame_wanted()) present(machine_.screen);
+    pobo_page_waiting_for_key(1);
+    while (!machine_.keyboard.has_byte()) {
+        pobo_page_wait_for_key();
+        // The key is handed over at the moment just read, and the machine
+        // clock moves on to that same moment.
+        read_clock();
+        pump();
+    }
+    pobo_page_waiting_for_key(0);
+    last_turn_ns_ = now_ns_;
+}
+
+void WebHost::pump() {
+    const double now_ms = static_cast<double>(now_ns_) / kNsPerMs;
+    for (int packed = pobo_page_take_key(now_ms); packed >= 0;
+         packed = pobo_page_take_key(now_ms)) {
+        Keystroke key{};
+        key.first = static_cast<std::uint8_t>(packed & 0xFF);
+        key.scan = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
+        key.extended = (packed >> 16) != 0;
+        machine_.keyboard.push(key);  // dropped when the buffer is full, as on the PC
+    }
+}
+
+// --- screen ----------------------------------------------------------------
+
+bool WebHost::frame_wanted() const {
+    return !has_frame_ || shown_version_ != machine_.screen.version ||
+           shown_mode_ != machine_.screen.mode;
+}
+
+void WebHost::present_if_due() {
+    if (frame_wanted() && now_ns_ + kSleepSlackNs >= last_present_ns_ + kFramePeriodNs) {
+        present(machine_.screen);
+    }
+}
+
+void WebHost::present(const Screen& screen) {
+    const bool text = screen.mode == ScreenMode::kText;
+    const int height = text ? kTextPixelHeight : kScreenHeight;
+    const std::uint8_t* source = screen.pixels.data();
+    std::uint32_t colours[16] = {};
+    for (int i = 0; i < 16; ++i) {
+        // The text screen keeps the standard colours: light grey on black.
+        const std::uint32_t rgb = text ? kStandardRgb[i] : screen.rgb(static_cast<std::uint8_t>(i));
+        // Canvas pixels are bytes R, G, B, A: little-endian words A B G R.
+        colours[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
+    if (text) {
+        render_text_screen(screen.text, text_pixels_.get());
+        source = text_pixels_.get();
+    }
+    const std::size_t count = static_cast<std::size_t>(kScreenWidth) * height;
+    std::uint32_t* out = rgba_.get();
+    for (std::size_t i = 0; i < count; ++i) out[i] = colours[source[i] & 15];
+    pobo_page_show(out, kScreenWidth, height);
+
+    has_frame_ = true;
+    shown_version_ = screen.version;
+    shown_mode_ = screen.mode;
+    last_present_ns_ = now_ns_;
+}
+
+// --- sound -----------------------------------------------------------------
+
+void WebHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t freq_hz) {
+    pobo_page_speaker(static_cast<double>(at_ns) / kNsPerMs,
+                      static_cast<double>(at_ns + lost_ns_) / kNsPerMs, divisor, freq_hz);
+}
+
+void WebHost::finish() {
+    read_clock();
+    if (frame_wanted()) present(machine_.screen);
+}
+
+}  // namespace pobo::web

@@ -1,0 +1,416 @@
+// The web build end to end, in Debian's Chromium: the page is played with
+// real key presses and compared, screen by screen and tone by tone, with
+// pobo-replay fed the same keys at the same machine times.
+//
+//   POBO_WEB_DIR   the built page (default build-web/web)
+//   POBO_REPLAY    pobo-replay (default build/pobo-replay, else build-webref/)
+//   POBO_CHROMIUM  the browser (default /usr/bin/chromium)
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const {after, before, test} = require('node:test');
+
+const {chromium} = require('playwright-core');
+
+const {serve} = require('../serve.js');
+const {frameHash, toRgba} = require('./png.js');
+const {keyName, runReplay} = require('./replay.js');
+
+const kRepoRoot = path.resolve(__dirname, '..', '..');
+const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
+const kBrowser = process.env.POBO_CHROMIUM || '/usr/bin/chromium';
+const kBrowserFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const kStartTimeS = 0;  // what time() gives at the start, in the page and in the replay
+const kPageQuery = `?time=${kStartTimeS}&log`;
+const kSizeBudgetBytes = 250 * 1024;  // .wasm + .js, gzipped
+const kLogoMs = 1000;                 // the logo stands finished while its tune plays
+const kFarewellAfterMs = 500;         // "B Y E" stands for a second after the y
+
+// Named points, in the 640x480 screen.
+const kQLeftStroke = {x: 235, y: 220};   // inside the left stroke of the big Q
+const kFirstSquare = {x: 215, y: 205};   // inside the first square the brush stamps (Up from 200,200)
+
+// The keys of the session, grouped by what they show. Each key is pressed
+// with the program waiting for a key, and the screen is read before the
+// next. Draw ignores Tab, Backspace, '/' and the quote and stamps where it
+// stands for F5: the browser must not act on any of them either.
+const kSteps = [
+    {name: 'hello screen', keys: ['a']},
+    {name: 'big Q', keys: ['q']},
+    {name: 'Draw title', keys: ['d']},
+    {name: 'Draw', keys: ['ArrowUp', 'ArrowUp', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'F5', 'Tab',
+                          'Backspace', '/', "'"]},
+    {name: 'after Draw', keys: ['Escape']},
+    {name: 'quit question', keys: ['Escape']},
+];
+const kQuitKey = 'y';
+
+let server = null;
+let profile = null;
+let context = null;
+let page = null;
+const problems = [];  // page errors and console errors
+const figures = {};
+const run = {
+    captures: [],  // {name, width, height, rgba}: the screen read before each key
+    keyLog: [],
+    toneLog: [],
+    frames: [],
+    seenKeys: [],
+    exitStatus: null,
+    endText: '',
+    restartCapture: null,
+};
+let replay = null;
+let logoHash = 0;
+
+async function waitUntil(predicate, arg, timeout = 60000) {
+    await page.waitForFunction(predicate, arg, {timeout, polling: 20});
+}
+
+// The screen on show, as its canvas holds it.
+async function captureScreen(name) {
+    const shot = await page.evaluate(() => {
+        const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let binary = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+            binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        }
+        return {width: canvas.width, height: canvas.height, base64: btoa(binary)};
+    });
+    return {name, width: shot.width, height: shot.height, rgba: new Uint8Array(Buffer.from(shot.base64, 'base64'))};
+}
+
+// The program has taken `count` keys and waits for the next.
+async function waitForIdle(count) {
+    await waitUntil((n) => {
+        const m = window.pobo.module;
+        return m && m.keyLog.length === n && m.keyQueue.length === 0 && m.waitingForKey;
+    }, count);
+}
+
+// Opens the page, presses a key as soon as it takes one, and waits for the
+// finished logo. Gives the page's own times, from the start of navigation.
+async function loadToLogo() {
+    await page.goto(`http://127.0.0.1:${server.address().port}/index.html${kPageQuery}`, {waitUntil: 'commit'});
+    await waitUntil(() => window.pobo !== undefined);
+    await page.keyboard.press('Enter');
+    await waitUntil((hash) => window.pobo.frames.some((f) => f.hash === hash), logoHash, 10000);
+    return page.evaluate((hash) => ({
+        readyMs: window.pobo.readyAt,
+        keyMs: window.pobo.startKeyAt,
+        logoMs: window.pobo.frames.find((f) => f.hash === hash).at,
+    }), logoHash);
+}
+
+before(async () => {
+    // The finished logo, as the headless host draws it.
+    logoHash = frameHash(toRgba(runReplay({script: 'idle\n', startTimeS: kStartTimeS, snapshotsMs: [kLogoMs]})
+                                    .screenAt(kLogoMs)));
+
+    server = await serve(kWebDir, 0);
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pobo-chromium-'));
+    context = await chromium.launchPersistentContext(profile, {
+        executablePath: kBrowser, headless: true, args: kBrowserFlags});
+    page = context.pages()[0] || await context.newPage();
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+        if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+
+    // Load times: the first page in a freshly started browser, then again.
+    // The second run goes on as the session below.
+    figures.cold = await loadToLogo();
+    figures.warm = await loadToLogo();
+
+    await page.evaluate(() => {
+        // After the page's own listener: did it keep the key from the browser?
+        window.seenKeys = [];
+        window.addEventListener('keydown', (e) => window.seenKeys.push({key: e.key, prevented: e.defaultPrevented}));
+    });
+    let taken = 0;
+    await waitForIdle(taken);
+    for (const step of [{name: 'information text', keys: []}, ...kSteps]) {
+        for (const key of step.keys) {
+            await page.keyboard.press(key);
+            await waitForIdle(++taken);
+        }
+        run.captures.push(await captureScreen(step.name));
+    }
+    await page.keyboard.press(kQuitKey);
+    await waitUntil(() => window.pobo.state === 'ended');
+    run.captures.push(await captureScreen('after the end'));
+
+    Object.assign(run, await page.evaluate(() => ({
+        keyLog: window.pobo.module.keyLog,
+        toneLog: window.pobo.module.toneLog,
+        frames: window.pobo.frames,
+        seenKeys: window.seenKeys,
+        exitStatus: window.pobo.module.exitStatus,
+        endText: document.getElementById('end').hidden ? '' : document.getElementById('end').innerText,
+        longestHoldMs: window.pobo.module.longestHoldMs,
+        worstBehindMs: window.pobo.module.worstBehindMs,
+    })));
+    figures.longestHoldMs = run.longestHoldMs;
+    figures.worstBehindMs = run.worstBehindMs;
+
+    // The same keys, each at the machine time the page handed it over
+    // (rounded up to the script's whole milliseconds: the program is
+    // waiting then, so only the moment shifts).
+    const keyTimesMs = run.keyLog.map((k) => Math.ceil(k.ms));
+    const script = run.keyLog.map((k, i) => `at ${keyTimesMs[i]}\nkey ${keyName(k)}\n`).join('');
+    const farewellMs = keyTimesMs[keyTimesMs.length - 1] + kFarewellAfterMs;
+    replay = runReplay({script, startTimeS: kStartTimeS, snapshotsMs: [...keyTimesMs, farewellMs]});
+    replay.keyTimesMs = keyTimesMs;
+    replay.farewellMs = farewellMs;
+
+    // A way to start again: a fresh run from the logo on.
+    await page.click('#again');
+    await waitUntil(() => window.pobo.state === 'running' && window.pobo.module.keyLog.length === 0 &&
+                          window.pobo.module.waitingForKey);
+    run.restartCapture = await captureScreen('information text, played again');
+});
+
+after(async () => {
+    if (context) await context.close();
+    if (server) server.close();
+    if (profile) fs.rmSync(profile, {recursive: true, force: true});
+    const f = figures;
+    // The key comes from the test driver, some tens of ms after the page
+    // would take it: the figure that counts is the page's own part, from
+    // navigation to the module ready plus from the key to the finished logo.
+    const load = (l) => `${(l.logoMs - Math.max(0, l.keyMs - l.readyMs)).toFixed(0)} ms ` +
+                        `(module ready at ${l.readyMs.toFixed(0)} ms, logo ${(l.logoMs - l.keyMs).toFixed(0)} ms after the key; ` +
+                        `as driven: key at ${l.keyMs.toFixed(0)} ms, logo at ${l.logoMs.toFixed(0)} ms)`;
+    if (f.cold && f.warm) {
+        console.log(`# from navigation to the finished logo: ${load(f.warm)}; ` +
+                    `the first page in a freshly started browser: ${load(f.cold)}`);
+    }
+    if (f.longestHoldMs !== undefined) {
+        console.log(`# longest the program kept the page from its turn: ${f.longestHoldMs.toFixed(1)} ms; ` +
+                    `the page ran ahead of the program by ${f.worstBehindMs.toFixed(1)} ms at most`);
+    }
+});
+
+// --- screens ------------------------------------------------------------------
+
+// Where the canvas differs from the replay's screen, in words a reader can
+// check.
+function screenDifference(capture, expected) {
+    if (capture.width !== expected.width || capture.height !== expected.height) {
+        return `${capture.width}x${capture.height} shown, ${expected.width}x${expected.height} expected`;
+    }
+    const want = toRgba(expected);
+    let differing = 0;
+    let first = null;
+    for (let i = 0; i < want.length; i += 4) {
+        if (want[i] !== capture.rgba[i] || want[i + 1] !== capture.rgba[i + 1] || want[i + 2] !== capture.rgba[i + 2]) {
+            if (first === null) first = i / 4;
+            ++differing;
+        }
+    }
+    if (differing === 0) return null;
+    const x = first % capture.width;
+    const y = Math.floor(first / capture.width);
+    return `${differing} pixels differ, the first at (${x}, ${y}): ` +
+           `shown ${[...capture.rgba.subarray(first * 4, first * 4 + 3)]}, expected ${[...want.subarray(first * 4, first * 4 + 3)]}`;
+}
+
+function pixel(capture, {x, y}) {
+    const i = (y * capture.width + x) * 4;
+    return [...capture.rgba.subarray(i, i + 3)];
+}
+
+function expectedPixel(screen, {x, y}) {
+    return screen.palette[screen.indices[y * screen.width + x]];
+}
+
+test('the module fits its size budget: .wasm and .js together at most 250 KB gzipped', () => {
+    const sizes = ['pobo-klimpa.wasm', 'pobo-klimpa.js'].map(
+        (name) => zlib.gzipSync(fs.readFileSync(path.join(kWebDir, name)), {level: 9}).length);
+    const total = sizes[0] + sizes[1];
+    console.log(`# gzipped: .wasm ${sizes[0]} bytes + .js ${sizes[1]} bytes = ${(total / 1024).toFixed(1)} KB`);
+    assert.ok(total <= kSizeBudgetBytes, `${total} bytes`);
+});
+
+test('the finished logo appears, exactly as the headless host draws it', () => {
+    assert.ok(run.frames.some((f) => f.hash === logoHash), 'no frame showed the finished logo');
+});
+
+test('every screen the program waited on matches the replay, pixel for pixel', () => {
+    // The capture before key k is the screen at the moment key k arrived.
+    const waits = run.captures.slice(0, -1);
+    assert.equal(waits.length, kSteps.length + 1);
+    let keyIndex = 0;
+    for (let s = 0; s < waits.length; ++s) {
+        const expected = replay.screenAt(replay.keyTimesMs[keyIndex]);
+        assert.equal(screenDifference(waits[s], expected), null, `${waits[s].name}`);
+        if (s < kSteps.length) keyIndex += kSteps[s].keys.length;
+    }
+});
+
+test('the information text stands in text mode, and a key closes it', () => {
+    const [info, hello] = run.captures;
+    assert.deepEqual([info.width, info.height], [640, 400]);
+    assert.deepEqual([hello.width, hello.height], [640, 480]);
+});
+
+test("'q' shows the big Q in the colour the generator gives", () => {
+    const shown = run.captures.find((c) => c.name === 'big Q');
+    const expected = replay.screenAt(replay.keyTimesMs[2]);  // the screen as 'd' arrives
+    const background = expectedPixel(expected, {x: 0, y: 479});
+    const colour = expectedPixel(expected, kQLeftStroke);
+    assert.notDeepEqual(colour, background, 'the named point should lie on the Q');
+    assert.deepEqual(pixel(shown, kQLeftStroke), colour);
+});
+
+test('the arrows stamp squares in Draw', () => {
+    const title = run.captures.find((c) => c.name === 'Draw title');
+    const drawn = run.captures.find((c) => c.name === 'Draw');
+    const expected = replay.screenAt(replay.keyTimesMs[3 + kSteps[3].keys.length]);
+    const colour = expectedPixel(expected, kFirstSquare);
+    assert.notDeepEqual(pixel(title, kFirstSquare), colour, 'the square was there before the arrows');
+    assert.deepEqual(pixel(drawn, kFirstSquare), colour);
+});
+
+test('every key the toy takes is kept from the browser', () => {
+    const pressed = kSteps.flatMap((s) => s.keys).concat([kQuitKey]);
+    assert.deepEqual(run.seenKeys.map((k) => k.key), pressed);
+    const notKept = run.seenKeys.filter((k) => !k.prevented).map((k) => k.key);
+    assert.deepEqual(notKept, []);
+});
+
+test('Esc, then y, ends with the farewell and the end screen', () => {
+    const farewell = frameHash(toRgba(replay.screenAt(replay.farewellMs)));
+    assert.ok(run.frames.some((f) => f.hash === farewell), 'no frame showed the farewell');
+    assert.match(replay.endLine, /^ended: exit status 1 at /);
+    assert.equal(run.exitStatus, 1);
+    assert.match(run.endText, /Play again/);
+    assert.equal(screenDifference(run.captures[run.captures.length - 1], replay.finalScreen), null);
+});
+
+test('the page starts again from the end screen', () => {
+    assert.equal(screenDifference(run.restartCapture, replay.screenAt(replay.keyTimesMs[0])), null);
+});
+
+test('no page errors', () => {
+    assert.deepEqual(problems, []);
+});
+
+// --- sound --------------------------------------------------------------------
+
+// Each tone change as (which key came last, ms after it, Hz).
+function tonesAfterKeys(tones, keyTimesMs) {
+    return tones.map((t) => {
+        let k = 0;
+        while (k < keyTimesMs.length && keyTimesMs[k] <= t.ms) ++k;
+        return {afterKey: k, ms: t.ms - (k > 0 ? keyTimesMs[k - 1] : 0), hz: t.hz};
+    });
+}
+
+test('the page plays the tones of the replay, at the same machine times', () => {
+    const shown = tonesAfterKeys(run.toneLog, run.keyLog.map((k) => k.ms));
+    const expected = tonesAfterKeys(replay.tones, replay.keyTimesMs);
+    assert.ok(expected.length > 100, `the session should be full of sound (${expected.length} changes)`);
+    assert.equal(shown.length, expected.length);
+    for (let i = 0; i < expected.length; ++i) {
+        const where = `change ${i}: ${JSON.stringify(shown[i])} against ${JSON.stringify(expected[i])}`;
+        assert.equal(shown[i].afterKey, expected[i].afterKey, where);
+        assert.equal(shown[i].hz, expected[i].hz, where);
+        // The tone log writes 3 decimals.
+        assert.ok(Math.abs(shown[i].ms - expected[i].ms) <= 0.002, where);
+    }
+});
+
+test('the page scheduled every change on the audio clock at its exact distance from the others', () => {
+    const tones = run.toneLog;
+    assert.ok(tones.every((t) => t.scheduled !== null), 'sound was not running for every change');
+    assert.deepEqual(tones.filter((t) => t.scheduled.late).map((t) => t.ms), [], 'changes that came too late');
+    // One offset between the audio clock and the page's, tied anew only
+    // where the speaker had fallen silent (the two clocks drift).
+    const offsetS = (t) => t.scheduled.audioS - t.pageMs / 1000;
+    const moved = [];
+    for (let i = 1; i < tones.length; ++i) {
+        const stepS = offsetS(tones[i]) - offsetS(tones[i - 1]);
+        if (Math.abs(stepS) > 1e-6) {
+            moved.push(`${tones[i].ms.toFixed(3)} ms: ${(stepS * 1000).toFixed(3)} ms`);
+            assert.ok(tones[i].scheduled.anchored && tones[i - 1].hz === 0,
+                      `the offset moved by ${stepS * 1000} ms at change ${i}, while sounding`);
+        }
+    }
+    if (moved.length > 0) console.log(`# the audio clock was tied anew at ${moved.join(', ')}`);
+});
+
+test('the scheduled tones, rendered through an OfflineAudioContext, sound at their times and pitches', async () => {
+    // A page of its own (the toy's module for its speaker), rendering at 48 kHz.
+    const renderPage = await context.newPage();
+    await renderPage.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+    const findings = await renderPage.evaluate(async (tones) => {
+        const rate = 48000;
+        const module = await createPoboKlimpa({
+            canvas: document.createElement('canvas'), textCanvas: document.createElement('canvas')});
+        const leadS = 0.02;
+        const toS = (ms) => (ms - tones[0].ms) / 1000 + leadS;
+        const length = Math.ceil((toS(tones[tones.length - 1].ms) + 0.05) * rate);
+        const offline = new OfflineAudioContext(1, length, rate);
+        const speaker = new module.PoboSpeaker(offline, 0.5);
+        for (const t of tones) speaker.set(toS(t.ms), t.divisor);
+        const x = (await offline.startRendering()).getChannelData(0);
+
+        const out = {noisySilences: [], wrongPitches: [], wrongOnsets: [], pitched: 0, onsets: 0};
+        let previousAudible = false;
+        for (let i = 0; i < tones.length; ++i) {
+            const start = Math.ceil(toS(tones[i].ms) * rate);
+            const end = i + 1 < tones.length ? Math.ceil(toS(tones[i + 1].ms) * rate) : length;
+            const hz = tones[i].divisor > 0 ? 1193181 / tones[i].divisor : 0;
+            const audible = hz > 0 && hz < rate / 2;
+            if (!audible) {
+                // Silent to the sample (one sample of slack at each end).
+                for (let j = start + 1; j < end - 1; ++j) {
+                    if (x[j] !== 0) {
+                        out.noisySilences.push({i, ms: tones[i].ms, sample: j - start});
+                        break;
+                    }
+                }
+            } else {
+                if (!previousAudible) {
+                    // Sound starts on its sample: silence just before it.
+                    let first = start - 1;
+                    while (first < start + 3 && Math.abs(x[first]) < 0.01) ++first;
+                    if (x[start - 2] !== 0 || first - start > 2) {
+                        out.wrongOnsets.push({i, ms: tones[i].ms, late: first - start});
+                    }
+                    ++out.onsets;
+                }
+                // Pitch by zero crossings, away from the ends.
+                const margin = 3;
+                const samples = end - start - 2 * margin;
+                const expected = 2 * hz * samples / rate;
+                if (expected >= 6) {
+                    let crossings = 0;
+                    for (let j = start + margin + 1; j < end - margin; ++j) {
+                        if ((x[j - 1] < 0) !== (x[j] < 0)) ++crossings;
+                    }
+                    if (Math.abs(crossings - expected) > 2) {
+                        out.wrongPitches.push({i, ms: tones[i].ms, hz, crossings, expected});
+                    }
+                    ++out.pitched;
+                }
+            }
+            previousAudible = audible;
+        }
+        return out;
+    }, run.toneLog);
+    await renderPage.close();
+    console.log(`# rendered: ${findings.pitched} tones measured for pitch, ${findings.onsets} onsets`);
+    assert.deepEqual(findings.noisySilences, []);
+    assert.deepEqual(findings.wrongOnsets, []);
+    assert.deepEqual(findings.wrongPitches, []);
+    assert.ok(findings.pitched > 0 && findings.onsets > 0);
+});
