@@ -1,0 +1,315 @@
+#include "hosts/sdl/display.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pobo::sdl {
+
+namespace {
+
+constexpr const char* kTitle = "Pobo Klimpa";
+// More changed stretches than this are sent as one rectangle around them
+// all (each rectangle is one request to the X server).
+constexpr std::size_t kMaxRects = 256;
+
+// The monitor under the mouse pointer: where the parent is looking.
+int display_under_pointer() {
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const SDL_Point pointer{x, y};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds)) return i;
+    }
+    return 0;
+}
+
+int choose_display(int requested) {
+    const int count = SDL_GetNumVideoDisplays();
+    if (requested < 0) return display_under_pointer();
+    if (requested >= count) {
+        std::fprintf(stderr, "pobo-klimpa: there is no display %d (displays 0 to %d); using 0\n",
+                     requested, count - 1);
+        return 0;
+    }
+    return requested;
+}
+
+// Twice the size when the desktop has room for it with a title bar.
+int window_factor(int display) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
+    return (usable.w >= 2 * kScreenWidth + 40 && usable.h >= 2 * kScreenHeight + 60) ? 2 : 1;
+}
+
+// One pixel of the window image, whatever its depth (32 bits on every
+// desktop of today; the others only for completeness).
+void put_pixel(std::uint8_t* at, int bytes_per_pixel, std::uint32_t value) {
+    switch (bytes_per_pixel) {
+        case 4:
+            std::memcpy(at, &value, 4);
+            break;
+        case 2: {
+            const auto value16 = static_cast<std::uint16_t>(value);
+            std::memcpy(at, &value16, 2);
+            break;
+        }
+        case 3:
+            at[0] = static_cast<std::uint8_t>(value);
+            at[1] = static_cast<std::uint8_t>(value >> 8);
+            at[2] = static_cast<std::uint8_t>(value >> 16);
+            break;
+        default:
+            at[0] = static_cast<std::uint8_t>(value);
+            break;
+    }
+}
+
+// A changed row's first and last-plus-one changed column; false when equal.
+bool changed_columns(const std::uint8_t* now, const std::uint8_t* before, int& first, int& end) {
+    if (std::memcmp(now, before, kScreenWidth) == 0) return false;
+    first = 0;
+    while (now[first] == before[first]) ++first;
+    end = kScreenWidth;
+    while (now[end - 1] == before[end - 1]) --end;
+    return true;
+}
+
+}  // namespace
+
+bool Display::Layout::operator==(const Layout& other) const {
+    return surface_width == other.surface_width && surface_height == other.surface_height &&
+           frame_height == other.frame_height && factor == other.factor &&
+           target.x == other.target.x && target.y == other.target.y && target.w == other.target.w &&
+           target.h == other.target.h;
+}
+
+Display::~Display() {
+    close();
+}
+
+bool Display::open(const WindowOptions& options) {
+    // Keep the window image in plain shared memory (see display.h). Set in
+    // the environment, SDL_FRAMEBUFFER_ACCELERATION=1 puts it in an OpenGL
+    // texture instead, presented with vsync.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // In full screen the keys are the toy's: the desktop's shortcuts,
+    // Alt-Tab included, reach the program, and losing focus (a
+    // notification) leaves the toy on screen.
+    SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+    SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());
+        return false;
+    }
+    const int display = choose_display(options.display_index);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+    if (options.windowed) {
+        flags |= SDL_WINDOW_RESIZABLE;
+        width *= window_factor(display);
+        height *= window_factor(display);
+    } else {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
+    if (window_ != nullptr) SDL_ShowWindow(window_);
+    SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+    if (surface == nullptr) {
+        std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());
+        close();
+        return false;
+    }
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_DisableScreenSaver();
+    if (!options.windowed) {
+        // The pointer cannot leave through a screen edge, and the keyboard
+        // is held (on X11 and Wayland alike).
+        SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+        SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    }
+    SDL_StartTextInput();
+
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        frame_period_ns_ = 1'000'000'000 / mode.refresh_rate;
+    }
+    // Black until the program draws.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    return true;
+}
+
+void Display::close() {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Display::Layout Display::layout_for(const SDL_Surface& surface, int frame_height) const {
+    Layout layout;
+    layout.surface_width = surface.w;
+    layout.surface_height = surface.h;
+    layout.frame_height = frame_height;
+    layout.factor = std::min(surface.w / kScreenWidth, surface.h / frame_height);
+    if (layout.factor >= 1) {
+        layout.target.w = kScreenWidth * layout.factor;
+        layout.target.h = frame_height * layout.factor;
+    } else {
+        // A window made smaller than the screen: fit, keeping the shape.
+        layout.target.w = std::max(1, std::min(surface.w, surface.h * kScreenWidth / frame_height));
+        layout.target.h = std::max(1, layout.target.w * frame_height / kScreenWidth);
+    }
+    layout.target.x = (surface.w - layout.target.w) / 2;
+    layout.target.y = (surface.h - layout.target.h) / 2;
+    return layout;
+}
+
+void Display::draw_rows(SDL_Surface& surface, const std::uint8_t* frame, int first_row, int end_row,
+                        int first_column, int end_column) {
+    const int factor = layout_.factor;
+    const int bytes = surface.format->BytesPerPixel;
+    const auto row_bytes = static_cast<std::size_t>(end_column - first_column) * factor * bytes;
+    auto* pixels = static_cast<std::uint8_t*>(surface.pixels);
+    for (int y = first_row; y < end_row; ++y) {
+        std::uint8_t* out =
+            pixels + static_cast<std::size_t>(layout_.target.y + y * factor) * surface.pitch +
+            static_cast<std::size_t>(layout_.target.x + first_column * factor) * bytes;
+        const std::uint8_t* in = frame + static_cast<std::size_t>(y) * kScreenWidth;
+        if (bytes == 4) {
+            auto* word = reinterpret_cast<std::uint32_t*>(out);
+            for (int x = first_column; x < end_column; ++x) {
+                const std::uint32_t colour = colours_[in[x] & 15];
+                for (int k = 0; k < factor; ++k) *word++ = colour;
+            }
+        } else {
+            std::uint8_t* at = out;
+            for (int x = first_column; x < end_column; ++x) {
+                for (int k = 0; k < factor; ++k, at += bytes)
+                    put_pixel(at, bytes, colours_[in[x] & 15]);
+            }
+        }
+        for (int copy = 1; copy < factor; ++copy) {
+            std::memcpy(out + static_cast<std::size_t>(copy) * surface.pitch, out, row_bytes);
+        }
+    }
+}
+
+void Display::draw_shrunk(SDL_Surface& surface, const std::uint8_t* frame) {
+    const int bytes = surface.format->BytesPerPixel;
+    const SDL_Rect& target = layout_.target;
+    auto* pixels = static_cast<std::uint8_t*>(surface.pixels);
+    for (int ty = 0; ty < target.h; ++ty) {
+        const int y = ty * layout_.frame_height / target.h;
+        std::uint8_t* out = pixels + static_cast<std::size_t>(target.y + ty) * surface.pitch +
+                            static_cast<std::size_t>(target.x) * bytes;
+        for (int tx = 0; tx < target.w; ++tx, out += bytes) {
+            const int x = tx * kScreenWidth / target.w;
+            put_pixel(out, bytes,
+                      colours_[frame[static_cast<std::size_t>(y) * kScreenWidth + x] & 15]);
+        }
+    }
+}
+
+void Display::show(const Screen& screen) {
+    if (!is_open()) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+
+    const bool text = screen.mode == ScreenMode::kText;
+    const std::uint8_t* frame = screen.pixels.data();
+    if (text) {
+        text_pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+        render_text_screen(screen.text, text_pixels_.data());
+        frame = text_pixels_.data();
+    }
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        // The text screen keeps the standard colours: light grey on black.
+        const std::uint32_t rgb = text ? kStandardRgb[i] : screen.rgb(static_cast<std::uint8_t>(i));
+        colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                                static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    }
+    const Layout layout = layout_for(*surface, text ? kTextPixelHeight : kScreenHeight);
+    const bool whole =
+        whole_ || !has_frame_ || !(layout == layout_) || colours != colours_ || layout.factor == 0;
+    const auto frame_bytes = static_cast<std::size_t>(kScreenWidth) * layout.frame_height;
+
+    changed_.clear();
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (whole) {
+        layout_ = layout;
+        colours_ = colours;
+        if (layout_.factor >= 1) {
+            draw_rows(*surface, frame, 0, layout_.frame_height, 0, kScreenWidth);
+        } else {
+            draw_shrunk(*surface, frame);
+        }
+        shown_.assign(frame, frame + frame_bytes);
+        changed_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+    } else {
+        // Only the changed stretch of each changed row is drawn; stretches
+        // in neighbouring rows that overlap are sent as one rectangle.
+        const int factor = layout_.factor;
+        int last_row = -2;
+        for (int y = 0; y < layout_.frame_height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
+            int first = 0;
+            int end = 0;
+            if (!changed_columns(frame + row, shown_.data() + row, first, end)) continue;
+            draw_rows(*surface, frame, y, y + 1, first, end);
+            std::memcpy(shown_.data() + row + first, frame + row + first,
+                        static_cast<std::size_t>(end - first));
+            const SDL_Rect stretch{layout_.target.x + first * factor, layout_.target.y + y * factor,
+                                   (end - first) * factor, factor};
+            if (last_row == y - 1 && !changed_.empty() &&
+                stretch.x < changed_.back().x + changed_.back().w &&
+                changed_.back().x < stretch.x + stretch.w) {
+                SDL_Rect& rect = changed_.back();
+                const int right = std::max(rect.x + rect.w, stretch.x + stretch.w);
+                rect.x = std::min(rect.x, stretch.x);
+                rect.w = right - rect.x;
+                rect.h += factor;
+            } else {
+                changed_.push_back(stretch);
+            }
+            last_row = y;
+        }
+        if (changed_.size() > kMaxRects) {
+            SDL_Rect all = changed_.front();
+            for (const SDL_Rect& rect : changed_) SDL_UnionRect(&all, &rect, &all);
+            changed_.assign(1, all);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!changed_.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+    }
+    has_frame_ = true;
+    whole_ = false;
+    shown_version_ = screen.version;
+    shown_mode_ = screen.mode;
+}
+
+std::string Display::report() const {
+    if (!is_open()) return "window: none";
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    char line[200];
+    std::snprintf(line, sizeof line, "window: %dx%d, scale %d, frame period %.2f ms", width, height,
+                  layout_.factor, frame_period_ns_ / 1e6);
+    return line;
+}
+
+}  // namespace pobo::sdl

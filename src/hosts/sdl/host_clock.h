@@ -1,0 +1,42 @@
+// The live host's clock, in nanoseconds since the toy started.
+//
+// Host time is real time plus a correction the sound device keeps: while
+// sound plays, the machine runs by the sound card's sample clock (see
+// AudioOutput), so that the program's speaker changes meet the device at a
+// constant latency however far the card's crystal drifts from the system
+// clock. Without a sound device the correction stays 0.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace pobo::sdl {
+
+class HostClock {
+public:
+    // Real time (steady clock) since the start; any thread.
+    std::int64_t real_ns() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - start_)
+            .count();
+    }
+    // Host time; it never runs backwards. The program thread only.
+    std::int64_t now_ns() {
+        last_ns_ = std::max(last_ns_, real_ns() + correction_ns_.load(std::memory_order_acquire));
+        return last_ns_;
+    }
+    // The audio thread ties host time to the sample clock.
+    void set_correction_ns(std::int64_t correction_ns) {
+        correction_ns_.store(correction_ns, std::memory_order_release);
+    }
+    std::int64_t correction_ns() const { return correction_ns_.load(std::memory_order_acquire); }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<std::int64_t> correction_ns_{0};
+    std::int64_t last_ns_ = 0;
+};
+
+}  // namespace pobo::sdl

@@ -1,0 +1,46 @@
+// SIGINT, SIGTERM and SIGHUP as a quit request, like closing the window.
+//
+// The signals are blocked in every thread and taken by one watcher thread
+// with sigwait(), so nothing runs in a signal handler: the watcher sets a
+// flag, wakes a sleeping program thread and calls the owner's notifier
+// (which posts an SDL quit event; SDL_PushEvent is thread-safe and wakes a
+// blocked SDL_WaitEvent).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace pobo::sdl {
+
+class QuitSignals {
+public:
+    // Must be made before any other thread starts (SDL's audio thread
+    // included), so that they all inherit the blocked signals.
+    QuitSignals();
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    // Called on the watcher thread at each signal.
+    void set_notifier(std::function<void()> notify);
+    bool requested() const { return requested_.load(); }
+    // Sleeps until the time or a quit signal, whichever comes first; true
+    // when a signal has come.
+    bool sleep_until(std::chrono::steady_clock::time_point until);
+
+private:
+    void watch();
+
+    std::atomic<bool> requested_{false};
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> notify_;
+    std::thread watcher_;
+};
+
+}  // namespace pobo::sdl

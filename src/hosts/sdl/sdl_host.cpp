@@ -1,0 +1,259 @@
+#include "hosts/sdl/sdl_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "hosts/sdl/key_translation.h"
+
+namespace pobo::sdl {
+
+namespace {
+
+// The machine hands over at least this often (machine time): keys typed
+// during a busy stretch are taken within 2 ms, and a program polling the
+// keyboard sleeps in 2 ms steps instead of spinning.
+constexpr std::int64_t kSyncStepNs = 2'000'000;
+// A wait that is called very often (every keyboard test) only looks at the
+// event queue when this much real time has passed.
+constexpr std::int64_t kPumpIntervalNs = 1'000'000;
+// A wait this close to its time does not sleep: sleeps are in whole
+// milliseconds, and the next wait makes up the difference.
+constexpr std::int64_t kSleepSlackNs = 500'000;
+// After a quit request the program has this long to read its Ctrl-C and end
+// itself; a program busy elsewhere (a long tune) is ended by the host.
+constexpr std::int64_t kQuitGraceNs = 300'000'000;
+// A key wait wakes this often with no event, only so that SDL can keep the
+// X screensaver from blanking the screen (it resets it while pumping
+// events); a key wakes the wait at once.
+constexpr int kKeepAwakeMs = 25'000;
+// The program does not start before the sound device's first callback
+// has tied its clock to the machine's, but waits no longer than this.
+constexpr int kAudioStartWaitMs = 100;
+
+}  // namespace
+
+SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options)
+    : machine_(machine), signals_(signals) {
+    // The quit signals are taken by our own watcher thread.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Pobo Klimpa");
+    SDL_Init(0);
+    events_ready_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (events_ready_) {
+        signals_.set_notifier([] {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        });
+    }
+    if (!options.mute && options.volume_percent > 0) audio_.open(options.volume_percent);
+    audio_opened_ns_ = clock_.real_ns();
+    if (!display_.open(options.window)) machine_.graphics_available = false;
+    window_opened_ns_ = clock_.real_ns();
+    audio_.wait_until_running(kAudioStartWaitMs);
+    started_ns_ = clock_.real_ns();
+}
+
+SdlHost::~SdlHost() {
+    signals_.set_notifier(nullptr);
+    audio_.finish();
+    display_.close();
+    SDL_Quit();
+}
+
+void SdlHost::finish() {
+    audio_.finish();
+}
+
+std::string SdlHost::report() const {
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "host: sound device opened at %.1f ms, window at %.1f ms, program started at "
+                  "%.1f ms, first frame at %.1f ms; %llu frames, longest %.2f ms; real time ahead "
+                  "of the machine clock by %.2f ms at worst (at %.0f ms)",
+                  audio_opened_ns_ / 1e6, window_opened_ns_ / 1e6, started_ns_ / 1e6,
+                  first_frame_ns_ / 1e6, static_cast<unsigned long long>(frames_),
+                  worst_present_ns_ / 1e6, worst_lag_ns_ / 1e6, worst_lag_at_ns_ / 1e6);
+    return display_.report() + "\n" + line + "\n" + audio_.report();
+}
+
+// --- time ----------------------------------------------------------------
+
+std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
+    std::int64_t now = clock_.now_ns();
+    // The first hand-over finds the machine clock still at the start (the
+    // machine pulls itself forward); after that the figure shows how well
+    // the host keeps up.
+    if (handed_over_ && now - t_ns > worst_lag_ns_) {
+        worst_lag_ns_ = now - t_ns;
+        worst_lag_at_ns_ = now;
+    }
+    handed_over_ = true;
+    if (now - last_pump_ns_ >= kPumpIntervalNs) {
+        pump();
+        present_if_due(now);
+    }
+    end_if_quit_overdue(now);
+    while (t_ns - now > kSleepSlackNs) {
+        std::int64_t wake_ns = t_ns;
+        if (frame_wanted())
+            wake_ns = std::min(wake_ns, last_present_ns_ + display_.frame_period_ns());
+        if (quit_requested_) wake_ns = std::min(wake_ns, quit_deadline_ns_);
+        sleep_until(wake_ns, now);
+        pump();
+        now = clock_.now_ns();
+        present_if_due(now);
+        end_if_quit_overdue(now);
+    }
+    return t_ns + kSyncStepNs;
+}
+
+void SdlHost::sleep_until(std::int64_t wake_ns, std::int64_t now_ns) {
+    if (!display_.is_open()) {
+        // No window, so no SDL event to wake on; a quit signal still does.
+        signals_.sleep_until(std::chrono::steady_clock::now() +
+                             std::chrono::nanoseconds(wake_ns - now_ns));
+        return;
+    }
+    const auto timeout_ms =
+        static_cast<int>(std::max<std::int64_t>(1, (wake_ns - now_ns + 500'000) / 1'000'000));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) handle(event);
+}
+
+void SdlHost::wait_for_key() {
+    if (!display_.is_open()) {
+        // Without a window no key can come (the program normally ends at its
+        // first drawing before it gets here); end the run rather than hang.
+        std::fprintf(stderr, "pobo-klimpa: no window to take keys from; ending\n");
+        end_run();
+    }
+    pump();
+    if (frame_wanted()) present(machine_.screen);
+    while (!machine_.keyboard.has_byte()) {
+        // The Ctrl-C typed for a quit request has been read, and the program
+        // still waits: it did not take it as the end, so the host ends it.
+        if (quit_requested_) end_run();
+        // Wake to close the sound device once it has been quiet long enough.
+        const std::int64_t rest_in_ns = audio_.rest_due_ns() - clock_.now_ns();
+        const int timeout_ms =
+            static_cast<int>(std::clamp<std::int64_t>(rest_in_ns / 1'000'000 + 1, 1, kKeepAwakeMs));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) handle(event);
+        pump();
+        if (needs_redraw_) present(machine_.screen);
+    }
+}
+
+// --- screen ----------------------------------------------------------------
+
+bool SdlHost::frame_wanted() const {
+    return display_.is_open() && (needs_redraw_ || !display_.shows(machine_.screen));
+}
+
+void SdlHost::present_if_due(std::int64_t now_ns) {
+    if (frame_wanted() && now_ns + kSleepSlackNs >= last_present_ns_ + display_.frame_period_ns()) {
+        present(machine_.screen);
+    }
+}
+
+void SdlHost::present(const Screen& screen) {
+    if (!display_.is_open()) return;
+    const std::int64_t start_ns = clock_.now_ns();
+    display_.show(screen);
+    last_present_ns_ = clock_.now_ns();
+    if (frames_ == 0) first_frame_ns_ = clock_.real_ns();
+    worst_present_ns_ = std::max(worst_present_ns_, last_present_ns_ - start_ns);
+    ++frames_;
+    needs_redraw_ = false;
+}
+
+// --- sound -----------------------------------------------------------------
+
+void SdlHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t) {
+    audio_.speaker(at_ns, divisor);
+}
+
+// --- keys and window events ------------------------------------------------
+
+void SdlHost::pump() {
+    last_pump_ns_ = clock_.now_ns();
+    if (events_ready_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) handle(event);
+    }
+    // Without SDL's event queue a signal only leaves its flag.
+    if (signals_.requested() && !quit_requested_) request_quit();
+    audio_.rest_if_quiet(last_pump_ns_);
+}
+
+void SdlHost::type(Keystroke key) {
+    machine_.keyboard.push(key);
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            request_quit();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    request_quit();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    display_.invalidate();
+                    needs_redraw_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const auto key = keystroke_for_key_down(event.key.keysym);
+            if (key) type(*key);
+            drop_next_text_ = key && key_down_may_echo_text(event.key.keysym);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (drop_next_text_) {
+                drop_next_text_ = false;
+                break;
+            }
+            for (const char byte : bytes_for_text(event.text.text)) {
+                type(Keystroke{static_cast<std::uint8_t>(byte), 0, false});
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// --- ending ----------------------------------------------------------------
+
+void SdlHost::request_quit() {
+    // Like Ctrl-C typed at once: the buffer is emptied so that the program's
+    // next read takes it.
+    machine_.keyboard.clear();
+    machine_.keyboard.push(Keystroke{3, 0, false});
+    if (!quit_requested_) {
+        quit_requested_ = true;
+        quit_deadline_ns_ = clock_.now_ns() + kQuitGraceNs;
+    }
+}
+
+void SdlHost::end_if_quit_overdue(std::int64_t now_ns) {
+    if (quit_requested_ && now_ns >= quit_deadline_ns_) end_run();
+}
+
+void SdlHost::end_run() {
+    // The program's own emergency exit ends with status 1 and the speaker
+    // silent; this is the same end for a program that did not get there.
+    audio_.silence_now();
+    throw ProgramExit{1};
+}
+
+}  // namespace pobo::sdl
