@@ -123,13 +123,6 @@ void AudioOutput::close_device() {
     device_ = 0;
 }
 
-void AudioOutput::wait_until_running(int max_wait_ms) {
-    const std::int64_t give_up_ns = clock_.real_ns() + std::int64_t{max_wait_ms} * 1'000'000;
-    while (device_ != 0 && !running_.load() && clock_.real_ns() < give_up_ns) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 void AudioOutput::speaker(std::int64_t at_ns, std::uint16_t divisor) {
     if (!available_) return;
     last_event_ns_ = at_ns;

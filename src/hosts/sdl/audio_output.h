@@ -47,8 +47,6 @@ public:
     // sets the peak of a full square wave from -36 dBFS to -6 dBFS. False,
     // after one line on stderr, when there is no device: the toy is silent.
     bool open(int volume_percent);
-    // Waits (at most max_wait_ms) for the device's first callback.
-    void wait_until_running(int max_wait_ms);
 
     // The speaker changed at machine time at_ns (program thread).
     void speaker(std::int64_t at_ns, std::uint16_t divisor);

@@ -26,9 +26,6 @@ constexpr std::int64_t kQuitGraceNs = 300'000'000;
 // X screensaver from blanking the screen (it resets it while pumping
 // events); a key wakes the wait at once.
 constexpr int kKeepAwakeMs = 25'000;
-// The program does not start before the sound device's first callback
-// has tied its clock to the machine's, but waits no longer than this.
-constexpr int kAudioStartWaitMs = 100;
 
 }  // namespace
 
@@ -50,8 +47,6 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     audio_opened_ns_ = clock_.real_ns();
     if (!display_.open(options.window)) machine_.graphics_available = false;
     window_opened_ns_ = clock_.real_ns();
-    audio_.wait_until_running(kAudioStartWaitMs);
-    started_ns_ = clock_.real_ns();
 }
 
 SdlHost::~SdlHost() {
@@ -68,12 +63,12 @@ void SdlHost::finish() {
 std::string SdlHost::report() const {
     char line[300];
     std::snprintf(line, sizeof line,
-                  "host: sound device opened at %.1f ms, window at %.1f ms, program started at "
-                  "%.1f ms, first frame at %.1f ms; %llu frames, longest %.2f ms; real time ahead "
+                  "host: sound device opened at %.1f ms, window at %.1f ms, first frame at %.1f "
+                  "ms; %llu frames, longest %.2f ms; real time ahead "
                   "of the machine clock by %.2f ms at worst (at %.0f ms)",
-                  audio_opened_ns_ / 1e6, window_opened_ns_ / 1e6, started_ns_ / 1e6,
-                  first_frame_ns_ / 1e6, static_cast<unsigned long long>(frames_),
-                  worst_present_ns_ / 1e6, worst_lag_ns_ / 1e6, worst_lag_at_ns_ / 1e6);
+                  audio_opened_ns_ / 1e6, window_opened_ns_ / 1e6, first_frame_ns_ / 1e6,
+                  static_cast<unsigned long long>(frames_), worst_present_ns_ / 1e6,
+                  worst_lag_ns_ / 1e6, worst_lag_at_ns_ / 1e6);
     return display_.report() + "\n" + line + "\n" + audio_.report();
 }
 

@@ -74,7 +74,6 @@ private:
     // clock when the program handed over, and the longest frame.
     std::int64_t audio_opened_ns_ = 0;  // real time since the host's start
     std::int64_t window_opened_ns_ = 0;
-    std::int64_t started_ns_ = 0;
     std::int64_t first_frame_ns_ = 0;
     bool handed_over_ = false;
     std::int64_t worst_lag_ns_ = 0;
