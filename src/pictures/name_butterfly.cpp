@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "common/colours.h"
 #include "common/draw_helpers.h"
@@ -73,7 +74,11 @@ void butterfly_flight() {
     line(125, 58, 130, 55);
     filled_disc(130, 55, 2, knob);
 
-    void* image = std::malloc(imagesize(kImageLeft, kImageTop, kImageRight, kImageBottom));
+    // The buffer is freed however the flight ends: also when Ctrl-C ends
+    // the program from the key test inside it.
+    const std::unique_ptr<void, decltype(&std::free)> buffer(
+        std::malloc(imagesize(kImageLeft, kImageTop, kImageRight, kImageBottom)), &std::free);
+    void* image = buffer.get();
     // Without a buffer there is no flight: the butterfly stays where it was drawn.
     if (image == nullptr) return;
     getimage(kImageLeft, kImageTop, kImageRight, kImageBottom, image);
@@ -93,7 +98,7 @@ void butterfly_flight() {
         x = kept_inside(x, viewport.left, viewport.right);
         y = kept_inside(y, viewport.top, viewport.bottom);
     }
-    std::free(image);  // the key that ended the flight stays for the key loop
+    // The key that ended the flight stays for the key loop.
 }
 
 }  // namespace
