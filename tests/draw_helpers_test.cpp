@@ -78,32 +78,14 @@ TEST(NextColour, ValuesOutsideTheTableStillGiveAUsableColour) {
     }
 }
 
-// The pixels a character sets at size 24 centred on (319, 239).
-std::vector<std::pair<int, int>> big_glyph(char ch) {
-    Machine m;
-    MachineScope scope(m);
-    std::int16_t d = 0;
-    std::int16_t mo = 0;
-    initgraph(&d, &mo, "");
-    settextstyle(0, 0, 24);
-    settextjustify(1, 1);
-    draw_char(319, 239, static_cast<std::int8_t>(ch));
-    std::vector<std::pair<int, int>> set;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            if (m.screen.at(x, y) != 0) set.emplace_back(x, y);
-        }
-    }
-    return set;
-}
-
 TEST(ShowBigKey, DrawsTheCapitalLargeOnAFreshScreen) {
     for (const auto& [key, shown] : std::vector<std::pair<char, char>>{{'q', 'Q'}, {13, 13}, {'7', '7'}}) {
         SCOPED_TRACE(static_cast<int>(key));
         Rig rig;
         const std::int64_t start_ns = rig.machine.clock_ns();
         rig.run([k = key] { show_big_key(319, 239, k); });
-        const auto set = big_glyph(shown);
+        const char text[2] = {shown, 0};
+        const auto set = text_pixels(319, 239, 24, text);
         ASSERT_FALSE(set.empty());
         const std::uint8_t ink = rig.pixel(set[0].first, set[0].second);
         EXPECT_NE(ink, 0);

@@ -13,6 +13,7 @@
 #include "common/tunes.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/replay.h"
+#include "platform/graphics.h"
 #include "platform/machine.h"
 #include "shell/program.h"
 
@@ -86,6 +87,48 @@ inline std::vector<Tone> tones_since(const std::vector<ToneChange>& changes, std
         if (c.at_ns >= from_ns) out.push_back({(c.at_ns - from_ns + kMs / 2) / kMs, c.freq_hz});
     }
     return out;
+}
+
+// Each key of `keys` (space separated) typed when the code next waits
+// with an empty buffer.
+inline std::string keys_at_idle(const std::string& keys) {
+    std::string script;
+    std::size_t start = 0;
+    while (start < keys.size()) {
+        std::size_t end = keys.find(' ', start);
+        if (end == std::string::npos) end = keys.size();
+        if (end > start) script += "idle\nkey " + keys.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return script;
+}
+
+inline std::string repeated(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += key + " ";
+    return keys;
+}
+
+// Draws text centred on (x, y) at a size on a blank machine; gives the
+// pixels it sets.
+inline std::vector<std::pair<int, int>> text_pixels(std::int16_t x, std::int16_t y,
+                                                    std::int16_t size, const char* text) {
+    Machine m;
+    MachineScope scope(m);
+    std::int16_t driver = 0;
+    std::int16_t mode = 0;
+    initgraph(&driver, &mode, "");
+    setcolor(15);
+    settextjustify(1, 1);
+    settextstyle(0, 0, size);
+    outtextxy(x, y, text);
+    std::vector<std::pair<int, int>> set;
+    for (int py = 0; py < kScreenHeight; ++py) {
+        for (int px = 0; px < kScreenWidth; ++px) {
+            if (m.screen.at(px, py) != 0) set.emplace_back(px, py);
+        }
+    }
+    return set;
 }
 
 }  // namespace pobo::test

@@ -146,25 +146,6 @@ TEST(KeyLoop, CtrlCEndsTheProgramInTheEchoAndAtTheQuestion) {
     }
 }
 
-// Draws text as the echo does on an empty screen; gives the pixels it sets.
-std::vector<std::pair<int, int>> text_pixels(std::int16_t x, const char* text) {
-    Machine m;
-    MachineScope scope(m);
-    std::int16_t driver = 0;
-    std::int16_t mode = 0;
-    initgraph(&driver, &mode, "");
-    setcolor(15);
-    settextjustify(1, 1);
-    outtextxy(x, 200, text);
-    std::vector<std::pair<int, int>> set;
-    for (int y = 180; y < 220; ++y) {
-        for (int px = 0; px < kScreenWidth; ++px) {
-            if (m.screen.at(px, y) != 0) set.emplace_back(px, y);
-        }
-    }
-    return set;
-}
-
 TEST(CodeEcho, ShowsEachByteInHexCentredTwentyPixelsApart) {
     // 'a', 'B' and Enter give "61", "42" and "d" at x 100, 120 and 140.
     const ReplayResult r = replay("idle\nkey Hash\nidle\nkey a B Enter\nidle");
@@ -173,7 +154,7 @@ TEST(CodeEcho, ShowsEachByteInHexCentredTwentyPixelsApart) {
     for (const auto& [x, text] : std::vector<std::pair<std::int16_t, const char*>>{
              {100, "61"}, {120, "42"}, {140, "d"}}) {
         SCOPED_TRACE(text);
-        const auto set = text_pixels(x, text);
+        const auto set = text_pixels(x, 200, 1, text);
         ASSERT_FALSE(set.empty());
         const std::uint8_t colour = s.at(set[0].first, set[0].second);
         EXPECT_NE(colour, s.at(0, 479)) << "drawn over the background";

@@ -14,20 +14,6 @@
 namespace pobo::test {
 namespace {
 
-// Each key of `keys` (space separated) typed when the picture next waits
-// with an empty buffer.
-std::string keys_at_idle(const std::string& keys) {
-    std::string script;
-    std::size_t start = 0;
-    while (start < keys.size()) {
-        std::size_t end = keys.find(' ', start);
-        if (end == std::string::npos) end = keys.size();
-        if (end > start) script += "idle\nkey " + keys.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    return script;
-}
-
 int onsets(const std::vector<ToneChange>& tones, int hz) {
     int n = 0;
     for (const ToneChange& t : tones) n += t.freq_hz == hz ? 1 : 0;
@@ -40,28 +26,6 @@ std::vector<std::int64_t> onset_times_ns(const std::vector<ToneChange>& tones, i
         if (t.freq_hz == hz) at.push_back(t.at_ns);
     }
     return at;
-}
-
-// Draws text centred on (x, y) at a size on a blank machine; gives the
-// pixels it sets.
-std::vector<std::pair<int, int>> text_pixels(std::int16_t x, std::int16_t y, std::int16_t size,
-                                             const char* text) {
-    Machine m;
-    MachineScope scope(m);
-    std::int16_t driver = 0;
-    std::int16_t mode = 0;
-    initgraph(&driver, &mode, "");
-    setcolor(15);
-    settextjustify(1, 1);
-    settextstyle(0, 0, size);
-    outtextxy(x, y, text);
-    std::vector<std::pair<int, int>> set;
-    for (int py = 0; py < kScreenHeight; ++py) {
-        for (int px = 0; px < kScreenWidth; ++px) {
-            if (m.screen.at(px, py) != 0) set.emplace_back(px, py);
-        }
-    }
-    return set;
 }
 
 // A picture as the key map runs it: after the large key character, with

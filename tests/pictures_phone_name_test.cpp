@@ -16,26 +16,6 @@
 namespace pobo::test {
 namespace {
 
-// Each key of `keys` (space separated) typed when the picture next waits
-// with an empty buffer.
-std::string keys_at_idle(const std::string& keys) {
-    std::string script;
-    std::size_t start = 0;
-    while (start < keys.size()) {
-        std::size_t end = keys.find(' ', start);
-        if (end == std::string::npos) end = keys.size();
-        if (end > start) script += "idle\nkey " + keys.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    return script;
-}
-
-std::string repeated(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key + " ";
-    return keys;
-}
-
 // The frequencies that start sounding, in order.
 std::vector<int> sounded_hz(const std::vector<Tone>& tones) {
     std::vector<int> hz;
@@ -311,28 +291,6 @@ TEST(BallPicture, WaitsForAKeyAfterEveryDisc) {
 }
 
 // ---------------------------------------------------------------- V
-
-// Draws text centred on (x, y) at a size on a blank machine; gives the
-// pixels it sets.
-std::vector<std::pair<int, int>> text_pixels(std::int16_t x, std::int16_t y, std::int16_t size,
-                                             const char* text) {
-    Machine m;
-    MachineScope scope(m);
-    std::int16_t driver = 0;
-    std::int16_t mode = 0;
-    initgraph(&driver, &mode, "");
-    setcolor(15);
-    settextjustify(1, 1);
-    settextstyle(0, 0, size);
-    outtextxy(x, y, text);
-    std::vector<std::pair<int, int>> set;
-    for (int py = 0; py < kScreenHeight; ++py) {
-        for (int px = 0; px < kScreenWidth; ++px) {
-            if (m.screen.at(px, py) != 0) set.emplace_back(px, py);
-        }
-    }
-    return set;
-}
 
 // A rig whose greeted name is `name`, as the greeting screen would set it.
 struct NameRig {

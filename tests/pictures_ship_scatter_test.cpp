@@ -12,26 +12,6 @@
 namespace pobo::test {
 namespace {
 
-// Each key of `keys` (space separated) typed when the picture next waits
-// with an empty buffer.
-std::string keys_at_idle(const std::string& keys) {
-    std::string script;
-    std::size_t start = 0;
-    while (start < keys.size()) {
-        std::size_t end = keys.find(' ', start);
-        if (end == std::string::npos) end = keys.size();
-        if (end > start) script += "idle\nkey " + keys.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    return script;
-}
-
-std::string repeated(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key + " ";
-    return keys;
-}
-
 int onsets(const std::vector<ToneChange>& tones, int hz) {
     int n = 0;
     for (const ToneChange& t : tones) n += t.freq_hz == hz ? 1 : 0;
