@@ -137,6 +137,10 @@ public:
     }
     std::uint64_t key_waits = 0;
     std::uint64_t key_waits_sounding = 0;
+    // Every kbhit, counted before its cost is charged, so that a host
+    // watching the clock can tell the keyboard tests apart (the pacing
+    // tests time the loops that a key test ends).
+    std::uint64_t keyboard_tests = 0;
 
     Screen screen;
     GraphicsState gfx;

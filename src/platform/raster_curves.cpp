@@ -136,7 +136,10 @@ std::int64_t draw_ellipse(Screen& screen, const Pen& pen, int cx, int cy, int rx
             }
         }
     }
-    pixels *= 2 * half + 1;
+    // A thick curve costs what its trace does: the period driver widened
+    // each traced point in its inner loop, the cost of which the per-point
+    // figure already holds. (Charging three traces made one rainbow arc of
+    // the ship take 25 ms, where the period PC drew it in under 15.)
     if (sweep.whole) return pixels;
     // An arc is charged for its share of the outline.
     return std::llround(double(pixels) * sweep.sweep_deg / 360.0);

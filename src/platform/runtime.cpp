@@ -48,6 +48,7 @@ int getch() {
 
 int kbhit() {
     Machine& m = machine();
+    ++m.keyboard_tests;
     m.advance(cost::kKbhitNs);
     return m.keyboard.has_byte() ? 1 : 0;
 }

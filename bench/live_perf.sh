@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Live figures of the desktop toy: runs bench_live_latency on a virtual X
+# server (Xvfb), which starts pobo-klimpa full screen, types on it and
+# watches its pixels, and prints key latency, start-up, memory, CPU and
+# exit figures (see bench/live_latency.cpp for what each one is).
+#
+#   bash bench/live_perf.sh BUILD_DIR [SCREEN] [-- BENCH OPTIONS]
+#
+# SCREEN is the virtual screen, default 1280x1024 (the 640x480 picture is
+# shown twice its size). The sound goes through SDL's disk driver into
+# /dev/null, which runs the whole sound path at real-time pace as a sound
+# card would; set POBO_LIVE_AUDIO=mute to run the toy with --mute instead.
+# The toy's own report (POBO_SDL_REPORT) follows the figures; then ten
+# start-ups in full screen and ten in a window, each timed from exec to the
+# first frame of the logo, with the toy's own start-up times.
+#
+# Needs xvfb (xvfb-run), and bench_live_latency built (libx11-dev,
+# libxtst-dev, libxext-dev).
+set -u
+
+build_dir=${1:?usage: live_perf.sh BUILD_DIR [SCREEN] [-- BENCH OPTIONS]}
+shift
+screen=1280x1024
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+    screen=$1
+    shift
+fi
+[ $# -gt 0 ] && [ "$1" = "--" ] && shift
+
+toy=$(realpath "$build_dir/pobo-klimpa")
+bench=$(realpath "$build_dir/bench/bench_live_latency")
+for file in "$toy" "$bench"; do
+    [ -x "$file" ] || { echo "live_perf: $file has not been built"; exit 1; }
+done
+command -v xvfb-run >/dev/null || { echo "live_perf: needs xvfb-run (apt-get install xvfb xauth)"; exit 1; }
+
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+
+toy_options=()
+if [ "${POBO_LIVE_AUDIO:-disk}" = mute ]; then
+    toy_options+=(--mute)
+    echo "sound: --mute"
+else
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+    echo "sound: SDL disk driver into /dev/null"
+fi
+echo "Xvfb screen: ${screen}x24; $(nproc) cores; $(uname -r)"
+
+# Runs bench_live_latency with the given options on a fresh virtual X
+# server; the toy's stderr (its own report at the end) goes to $report.
+on_xvfb() {
+    POBO_SDL_REPORT=1 xvfb-run -a -s "-screen 0 ${screen}x24" \
+        bash -c 'bench=$1; report=$2; shift 2; exec "$bench" "$@" 2>>"$report"' \
+        _ "$bench" "$report" "$@"
+}
+
+on_xvfb "$@" "$toy" "${toy_options[@]}"
+status=$?
+echo "--- the toy's report"
+grep -v '^CRITICAL' "$report"
+: >"$report"
+
+# Start-up alone, ten times each in full screen and in a window.
+echo "--- start-ups"
+on_xvfb --start-ups 10 "$toy" "${toy_options[@]}" || status=1
+on_xvfb --start-ups 10 "$toy" --window "${toy_options[@]}" || status=1
+grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
+exit $status
