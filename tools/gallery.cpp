@@ -35,7 +35,7 @@ const std::vector<Entry> kEntries = {
     {"O stars", "o", "o", ""},        {"P piano", "p", "p", ""},
     {"Q tones", "q", "q", ""},        {"R rocket", "r", "r", ""},
     {"S stars", "s", "s", ""},        {"T telephone", "t", "t", ""},
-    {"U ball", "u", "u", "B A L x"},  {"V name", "v", "v", "A N A N"},
+    {"U ball", "u", "u", "B A L x"},  {"V name", "v", "v", "A N A N A N A N A N A N A N A N"},
     {"W write", "w", "w", ""},        {"X ship", "x", "x", "1 2 3 x"},
     {"Y figure", "y", "y", ""},       {"Z melody", "z", "z", ""},
     {"0 scatter", "digit0", "0", ""}, {"1 polygons", "digit1", "1", ""},
