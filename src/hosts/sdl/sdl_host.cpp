@@ -21,7 +21,9 @@ constexpr std::int64_t kPumpIntervalNs = 1'000'000;
 constexpr std::int64_t kSleepSlackNs = 500'000;
 // After a quit request the program has this long to read its Ctrl-C and end
 // itself; a program busy elsewhere (a long tune) is ended by the host.
-constexpr std::int64_t kQuitGraceNs = 300'000'000;
+// Closing the window and the sound device then takes 30-70 ms (more on a
+// busy machine), and the process must be gone within 300 ms of the request.
+constexpr std::int64_t kQuitGraceNs = 150'000'000;
 // A key wait wakes this often with no event, only so that SDL can keep the
 // X screensaver from blanking the screen (it resets it while pumping
 // events); a key wakes the wait at once.
@@ -230,6 +232,9 @@ void SdlHost::handle(const SDL_Event& event) {
 // --- ending ----------------------------------------------------------------
 
 void SdlHost::request_quit() {
+    // The run ends now, whichever way: the sound stops at once rather than
+    // play on through a tune until the program or the deadline ends it.
+    audio_.silence_now();
     // Like Ctrl-C typed at once: the buffer is emptied so that the program's
     // next read takes it.
     machine_.keyboard.clear();
