@@ -56,10 +56,6 @@ public:
     const std::vector<ToneChange>& tones() const { return tones_; }
     const std::vector<audio::SpeakerEvent>& speaker_events() const { return events_; }
     const std::vector<Snapshot>& snapshots() const { return snapshots_; }
-    // Keys the program has not taken yet, still due (for tests).
-    std::size_t keys_pending() const { return arrivals_.size(); }
-    // When the script's keys end and the program waits, the run ends there.
-    std::int64_t until_ns() const { return until_ns_; }
 
 private:
     struct Arrival {
