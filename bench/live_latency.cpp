@@ -277,12 +277,14 @@ public:
                 (static_cast<Atom>(event.xclient.data.l[1]) == full_screen_ ||
                  static_cast<Atom>(event.xclient.data.l[2]) == full_screen_)) {
                 fill_screen(event.xclient.window);
-            } else if (event.type == MapNotify && !event.xmap.override_redirect &&
-                       asks_full_screen(event.xmap.window)) {
-                fill_screen(event.xmap.window);
+            } else if (event.type == MapNotify && !event.xmap.override_redirect) {
+                mapped_ = true;
+                if (asks_full_screen(event.xmap.window)) fill_screen(event.xmap.window);
             }
         }
     }
+    // A window has been mapped since this keeper started.
+    bool mapped() const { return mapped_; }
 
 private:
     bool asks_full_screen(Window window) const {
@@ -314,6 +316,7 @@ private:
     Display* display_;
     Atom state_;
     Atom full_screen_;
+    bool mapped_ = false;
 };
 
 class Keyboard {
@@ -394,6 +397,23 @@ std::optional<Clock::time_point> poll_until(Session& session, double timeout_ms,
     return std::nullopt;
 }
 
+// The moment the first frame of the logo (its yellow frame) was seen.
+// Nothing can show before the toy's window is mapped, and grabbing the
+// whole screen back to back keeps the X server busy and slows the toy's
+// own start (SDL's set-up is a few dozen round trips to the server), so
+// the screen is grabbed only from then on.
+std::optional<Clock::time_point> wait_for_logo(Session& session) {
+    const auto start = Clock::now();
+    while (!session.keeper.mapped() && ms_between(start, Clock::now()) < 10'000) {
+        sleep_ms(0.2);
+        session.keeper.serve();
+        if (!session.toy.alive()) fail("the toy ended before its window showed");
+    }
+    ScreenGrab& screen = session.screen;
+    return poll_until(session, 10'000,
+                      [&] { return screen.contains(kYellow, 0, screen.height()); });
+}
+
 // Waits (grabbing slowly) until the screen has not changed for still_ms.
 void wait_still(Session& session, double still_ms, double timeout_ms) {
     ScreenGrab& screen = session.screen;
@@ -444,8 +464,7 @@ double start_up_ms(Display* display, ScreenGrab& screen, const std::vector<std::
     WindowKeeper keeper(display);
     Toy toy(command);
     Session session{screen, toy, keeper};
-    const auto logo =
-        poll_until(session, 10'000, [&] { return screen.contains(kYellow, 0, screen.height()); });
+    const auto logo = wait_for_logo(session);
     if (!logo) fail("the logo never showed");
     toy.terminate();
     return ms_between(toy.exec_time, *logo);
@@ -484,8 +503,7 @@ void run(Display* display, ScreenGrab& screen, const std::vector<std::string>& c
     Session session{screen, toy, keeper};
 
     // --- start-up: the logo, then the information screen ------------------
-    const auto logo =
-        poll_until(session, 10'000, [&] { return screen.contains(kYellow, 0, height); });
+    const auto logo = wait_for_logo(session);
     if (!logo) fail("the logo never showed");
     std::printf("%-36s %6.1f ms   target <= 150 ms\n", "exec to the first frame of the logo",
                 ms_between(toy.exec_time, *logo));

@@ -68,20 +68,10 @@ AudioOutput::~AudioOutput() {
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool AudioOutput::open(int volume_percent) {
+void AudioOutput::enable(int volume_percent) {
     settings_.sample_rate_hz = kSampleRateHz;
     settings_.peak_dbfs = peak_dbfs_for_volume(std::clamp(volume_percent, 1, 100));
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "pobo-klimpa: no sound device, playing silently: %s\n",
-                     SDL_GetError());
-        return false;
-    }
-    available_ = open_device();
-    if (!available_) {
-        std::fprintf(stderr, "pobo-klimpa: no sound device, playing silently: %s\n",
-                     SDL_GetError());
-    }
-    return available_;
+    available_ = true;
 }
 
 bool AudioOutput::open_device() {
@@ -96,6 +86,7 @@ bool AudioOutput::open_device() {
     // resample (which would add latency); format and channels SDL converts.
     const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
     const std::int64_t start_ns = clock_.real_ns();
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     started_ = false;
     tie_pending_ = true;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, allowed);
@@ -133,8 +124,13 @@ void AudioOutput::speaker(std::int64_t at_ns, std::uint16_t divisor) {
     // device has stopped calling back, and then the change is lost.
     if (!queue_.try_push(audio::SpeakerEvent{at_ns, divisor})) ++dropped_events_;
     if (device_ == 0 && !open_device()) {
-        std::fprintf(stderr, "pobo-klimpa: the sound device is gone, playing silently: %s\n",
-                     SDL_GetError());
+        if (synth_ == nullptr) {
+            std::fprintf(stderr, "pobo-klimpa: no sound device, playing silently: %s\n",
+                         SDL_GetError());
+        } else {
+            std::fprintf(stderr, "pobo-klimpa: the sound device is gone, playing silently: %s\n",
+                         SDL_GetError());
+        }
         available_ = false;
     }
 }

@@ -14,9 +14,11 @@
 // on the same clock the latency stays constant, even when the card's clock
 // drifts from the system's.
 //
-// When the speaker has been silent for a few seconds the device is closed
-// (an open device wakes its thread every 5 ms, which would cost an idle toy
-// a few percent of a core); the next change opens it again. A device's
+// The device is opened at the first sound, not at start-up, where its 10-50
+// ms would delay the window's first frame. When the speaker has been silent
+// for a few seconds the device is closed (an open device wakes its thread
+// every 5 ms, which would cost an idle toy a few percent of a core); the
+// next change opens it again. A device's
 // first change ties the clocks anew: it is rendered one margin after the
 // callback that takes it, and host time steps back to its stamp, so a tune
 // starts whole and in rhythm while the machine waits the few ms the device
@@ -43,10 +45,12 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Opens the default sound device and starts it. volume_percent 1-100
-    // sets the peak of a full square wave from -36 dBFS to -6 dBFS. False,
-    // after one line on stderr, when there is no device: the toy is silent.
-    bool open(int volume_percent);
+    // Lets the speaker sound. volume_percent 1-100 sets the peak of a full
+    // square wave from -36 dBFS to -6 dBFS. The default sound device is
+    // opened at the first sound, not here: opening it takes 10-50 ms that
+    // would hold up the window's first frame. When there is no device, one
+    // line on stderr says so then, and the toy plays silently.
+    void enable(int volume_percent);
 
     // The speaker changed at machine time at_ns (program thread).
     void speaker(std::int64_t at_ns, std::uint16_t divisor);

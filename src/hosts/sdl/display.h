@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine.h"
@@ -73,7 +74,11 @@ private:
                    int first_column, int end_column);
     void draw_shrunk(SDL_Surface& surface, const std::uint8_t* frame);
 
+    // Waits for the thread that first writes the window image.
+    void finish_warm_up();
+
     SDL_Window* window_ = nullptr;
+    std::thread warm_up_;
     bool has_frame_ = false;
     bool whole_ = true;
     std::uint64_t shown_version_ = 0;

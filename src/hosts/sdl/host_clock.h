@@ -1,4 +1,5 @@
-// The live host's clock, in nanoseconds since the toy started.
+// The live host's clock, in nanoseconds since the program started (the
+// window open).
 //
 // Host time is real time plus a correction the sound device keeps: while
 // sound plays, the machine runs by the sound card's sample clock (see
@@ -21,6 +22,12 @@ public:
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - start_)
             .count();
+    }
+    // Time starts again from 0 (only before any other thread uses the
+    // clock: the sound device opens later).
+    void restart() {
+        start_ = std::chrono::steady_clock::now();
+        last_ns_ = 0;
     }
     // Host time; it never runs backwards. The program thread only.
     std::int64_t now_ns() {

@@ -45,10 +45,16 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
             SDL_PushEvent(&quit);
         });
     }
-    if (!options.mute && options.volume_percent > 0) audio_.open(options.volume_percent);
-    audio_opened_ns_ = clock_.real_ns();
+    if (!options.mute && options.volume_percent > 0) audio_.enable(options.volume_percent);
     if (!display_.open(options.window)) machine_.graphics_available = false;
+    // The program's time starts now, with the window open: the machine
+    // clock starts at 0 too, and the 40-80 ms the window took to open are
+    // no debt that it would have to make up. The window's appearing counts
+    // as a frame: the first of the program's comes one refresh later, by
+    // when its first picture is drawn and the window image warmed up.
     window_opened_ns_ = clock_.real_ns();
+    clock_.restart();
+    last_present_ns_ = 0;
 }
 
 SdlHost::~SdlHost() {
@@ -65,10 +71,9 @@ void SdlHost::finish() {
 std::string SdlHost::report() const {
     char line[300];
     std::snprintf(line, sizeof line,
-                  "host: sound device opened at %.1f ms, window at %.1f ms, first frame at %.1f "
-                  "ms; %llu frames, longest %.2f ms; real time ahead "
-                  "of the machine clock by %.2f ms at worst (at %.0f ms)",
-                  audio_opened_ns_ / 1e6, window_opened_ns_ / 1e6, first_frame_ns_ / 1e6,
+                  "host: window open at %.1f ms, first frame at %.1f ms; %llu frames, longest "
+                  "%.2f ms; real time ahead of the machine clock by %.2f ms at worst (at %.0f ms)",
+                  window_opened_ns_ / 1e6, (window_opened_ns_ + first_frame_ns_) / 1e6,
                   static_cast<unsigned long long>(frames_), worst_present_ns_ / 1e6,
                   worst_lag_ns_ / 1e6, worst_lag_at_ns_ / 1e6);
     return display_.report() + "\n" + line + "\n" + audio_.report();
