@@ -12,7 +12,9 @@
 # card would; set POBO_LIVE_AUDIO=mute to run the toy with --mute instead.
 # The toy's own report (POBO_SDL_REPORT) follows the figures; then ten
 # start-ups in full screen and ten in a window, each timed from exec to the
-# first frame of the logo, with the toy's own start-up times.
+# first frame of the logo, with the toy's own start-up times; last, how long
+# the process takes to start and end with --version (the floor of every
+# start-up).
 #
 # Needs xvfb (xvfb-run), and bench_live_latency built (libx11-dev,
 # libxtst-dev, libxext-dev).
@@ -66,4 +68,18 @@ echo "--- start-ups"
 on_xvfb --start-ups 10 "$toy" "${toy_options[@]}" || status=1
 on_xvfb --start-ups 10 "$toy" --window "${toy_options[@]}" || status=1
 grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
+
+# The part of every start-up that is only the system's: exec to the exit of
+# `pobo-klimpa --version`, which loads SDL and the libraries it links to
+# and ends before SDL starts.
+times=()
+for _ in $(seq 10); do
+    start=$EPOCHREALTIME
+    "$toy" --version >/dev/null
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+done
+printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ t[NR] = $1 } END { printf "exec to the exit of --version       median %.1f ms, min %.1f ms, max %.1f ms over %d runs (%d libraries)\n", (t[5] + t[6]) / 2, t[1], t[NR], NR, libs }' \
+        libs="$(ldd "$toy" | grep -c '=>')"
 exit $status
