@@ -59,6 +59,8 @@ public:
     // and closing it then (program thread).
     std::int64_t rest_due_ns() const;
     void rest_if_quiet(std::int64_t now_ns);
+    // The device is open (and host time follows its sample clock).
+    bool is_open() const { return device_ != 0; }
     // Cuts the sound at once (a forced end).
     void silence_now() { silenced_ = true; }
     // Lets the sound already queued reach the device (a few tens of ms),

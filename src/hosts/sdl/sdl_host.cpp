@@ -28,6 +28,8 @@ constexpr std::int64_t kQuitGraceNs = 150'000'000;
 // X screensaver from blanking the screen (it resets it while pumping
 // events); a key wakes the wait at once.
 constexpr int kKeepAwakeMs = 25'000;
+// The longest sleep while the sound device runs (see wait_until_ns).
+constexpr std::int64_t kSoundSleepNs = 20'000'000;
 
 }  // namespace
 
@@ -101,6 +103,11 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
         if (frame_wanted())
             wake_ns = std::min(wake_ns, last_present_ns_ + display_.frame_period_ns());
         if (quit_requested_) wake_ns = std::min(wake_ns, quit_deadline_ns_);
+        // While a sound device runs, host time follows its sample clock,
+        // which may run a few percent off the system clock that the sleep
+        // is counted in: a long sleep would end late (a disk device 1.4%
+        // fast made a 210 ms note end 3 ms late, past the events' margin).
+        if (audio_.is_open()) wake_ns = std::min(wake_ns, now + kSoundSleepNs);
         sleep_until(wake_ns, now);
         pump();
         now = clock_.now_ns();
