@@ -124,13 +124,9 @@ void AudioOutput::speaker(std::int64_t at_ns, std::uint16_t divisor) {
     // device has stopped calling back, and then the change is lost.
     if (!queue_.try_push(audio::SpeakerEvent{at_ns, divisor})) ++dropped_events_;
     if (device_ == 0 && !open_device()) {
-        if (synth_ == nullptr) {
-            std::fprintf(stderr, "pobo-klimpa: no sound device, playing silently: %s\n",
-                         SDL_GetError());
-        } else {
-            std::fprintf(stderr, "pobo-klimpa: the sound device is gone, playing silently: %s\n",
-                         SDL_GetError());
-        }
+        // The synthesiser is made at the first opening that works.
+        const char* what = synth_ == nullptr ? "no sound device" : "the sound device is gone";
+        std::fprintf(stderr, "pobo-klimpa: %s, playing silently: %s\n", what, SDL_GetError());
         available_ = false;
     }
 }

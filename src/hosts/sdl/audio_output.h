@@ -18,11 +18,10 @@
 // ms would delay the window's first frame. When the speaker has been silent
 // for a few seconds the device is closed (an open device wakes its thread
 // every 5 ms, which would cost an idle toy a few percent of a core); the
-// next change opens it again. A device's
-// first change ties the clocks anew: it is rendered one margin after the
-// callback that takes it, and host time steps back to its stamp, so a tune
-// starts whole and in rhythm while the machine waits the few ms the device
-// took to start.
+// next change opens it again. A device's first change ties the clocks
+// anew: it is rendered one margin after the callback that takes it, and
+// host time steps back to its stamp, so a tune starts whole and in rhythm
+// while the machine waits the few ms the device took to start.
 #pragma once
 
 #include <SDL.h>

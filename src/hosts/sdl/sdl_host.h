@@ -73,7 +73,7 @@ private:
     // Figures for report(): how far real time ran ahead of the machine
     // clock when the program handed over, and the longest frame.
     std::int64_t window_opened_ns_ = 0;  // real time since the host's start
-    std::int64_t first_frame_ns_ = 0;    // host time (since the window opened)
+    std::int64_t first_frame_ns_ = 0;    // real time since the window opened
     bool handed_over_ = false;
     std::int64_t worst_lag_ns_ = 0;
     std::int64_t worst_lag_at_ns_ = 0;
