@@ -1,4 +1,5 @@
 // The pobo-replay contract: script errors, end lines, output files.
+#include <dirent.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +7,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "audio/speaker_synth.h"
 #include "harness.h"
 
 namespace pobo::test {
@@ -142,6 +145,197 @@ TEST(ReplayTool, BadForenamesAreRefused) {
         SCOPED_TRACE(names);
         EXPECT_EQ(run_tool("", std::string("--forenames '") + names + "'").status, 2);
     }
+}
+
+// A fresh folder holding the script as "script"; a shell command in which
+// {tool}, {dir} and {script} stand for the replay tool, the folder and the
+// script. Gives the status and everything printed, and what the folder
+// holds afterwards besides the script.
+struct FolderRun {
+    int status = -1;
+    std::string out;
+    std::set<std::string> left;
+    std::string old_png;  // a.png's content, when there is one
+};
+
+FolderRun run_in_folder(const std::string& script, std::string command) {
+    char dir[] = "/tmp/pobo-replay-case-XXXXXX";
+    EXPECT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    const std::string script_path = folder + "/script";
+    std::ofstream(script_path, std::ios::binary) << script;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{tool}", POBO_REPLAY_PATH},
+          {"{dir}", folder},
+          {"{script}", script_path}}) {
+        for (std::size_t at = command.find(name); at != std::string::npos;
+             at = command.find(name)) {
+            command.replace(at, name.size(), value);
+        }
+    }
+    FolderRun run;
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
+    char buffer[4096];
+    std::size_t n = 0;
+    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int raw = pipe != nullptr ? pclose(pipe) : -1;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream old(folder + "/a.png", std::ios::binary);
+    run.old_png.assign(std::istreambuf_iterator<char>(old), {});
+    if (DIR* d = opendir(dir)) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && name != "script") run.left.insert(name);
+            std::remove((folder + "/" + name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(dir);
+    return run;
+}
+
+// Every bad input gets one clear line and the status the contract gives (2
+// for bad options and scripts, before anything runs; 1 when an output could
+// not be written), never a run without end, a crash, raw control bytes on
+// the terminal or a partial file; and a script whose idle is never reached
+// ends at the time limit like any other.
+TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
+    // The toy's start-up ends waiting for a key here; Enter's sky never waits
+    // again, so the second idle is never reached.
+    const FolderRun start = run_in_folder("idle\n", "{tool} {script}");
+    const std::string waits = "ended: waiting for a key at ";
+    ASSERT_EQ(start.out.rfind(waits, 0), 0u) << start.out;
+    char limit[64] = {};
+    std::snprintf(limit, sizeof limit, "ended: time limit at %.3f ms",
+                  std::stod(start.out.substr(waits.size())) + 60000.0);
+
+    std::string ten_long_waits;
+    for (int i = 0; i < 10; ++i) ten_long_waits += "wait 999999999999\n";
+    std::string ten_day_waits = "idle\n";
+    for (int i = 0; i < 10; ++i) ten_day_waits += "wait 86400000\n";
+    ten_day_waits += "key Enter\nidle\n";
+    const std::string mash = "idle\nkey 3\nidle\n";
+
+    struct Case {
+        std::string what;
+        std::string script;
+        std::string command;
+        int status;
+        std::string says;
+        std::set<std::string> left = {};
+    };
+    const Case cases[] = {
+        {"idle never reached", "idle\nkey Enter\nidle\n", "{tool} {script}", 0, limit},
+        {"idle never reached, named time", "idle\nkey Enter\nidle\n",
+         "{tool} --until 70000 {script}", 0, "ended: time limit at 70000.000 ms"},
+        {"days of waits end at 24 hours", ten_day_waits, "{tool} {script}", 0,
+         "ended: time limit at 86400000.000 ms"},
+        {"--until past int64", "idle\n",
+         "{tool} --until 9223372036854775807 --png {dir}/a.png {script}", 2,
+         "--until takes whole milliseconds from 0 to 86400000"},
+        {"--until past 24 h", "idle\n", "{tool} --until 10000000000000 {script}", 2, "--until"},
+        {"--until negative", "idle\n", "{tool} --until -5 {script}", 2, "--until"},
+        {"--png-at past 24 h", "idle\n", "{tool} --png-at 86400001:{dir}/a.png {script}", 2,
+         "MS:FILE"},
+        {"--time past 32 bits", "idle\n", "{tool} --time 2147483648 {script}", 2, "--time"},
+        // The helicopter's rotor seeds from time() seconds after the start.
+        {"--time at the top wraps", "idle\nkey h\nwait 3000\nkey Esc n\n",
+         "{tool} --time 2147483647 {script}", 0, "ended: "},
+        {"wait past 24 h", ten_long_waits, "{tool} {script}", 2,
+         "line 1: wait takes at most 86400000"},
+        {"at past 24 h", "at 86400001\n", "{tool} {script}", 2, "line 1: at takes at most"},
+        {"png to a full device", "idle\n", "{tool} --png /dev/full {script}", 1,
+         "cannot write '/dev/full': No space left on device"},
+        {"tones to a full device", mash, "{tool} --tones /dev/full {script}", 1,
+         "cannot write '/dev/full'"},
+        {"wav to a full device", mash, "{tool} --wav /dev/full {script}", 1,
+         "cannot write '/dev/full'"},
+        {"text to a full device", "idle\n", "{tool} --text-at 0:/dev/full {script}", 1,
+         "cannot write '/dev/full'"},
+        {"png over the size limit", "idle\n", "ulimit -f 1; exec {tool} --png {dir}/a.png {script}",
+         1, "cannot write '"},
+        {"wav over the size limit", mash, "ulimit -f 1; exec {tool} --wav {dir}/w.wav {script}", 1,
+         "cannot write '"},
+        {"tones and text over the size limit", mash,
+         "ulimit -f 0; exec {tool} --tones {dir}/t.csv --text-at 0:{dir}/t.txt {script}", 1,
+         "cannot write '"},
+        {"an old file stays whole",
+         "idle\n",
+         "echo old > {dir}/a.png; ulimit -f 1; exec {tool} --png {dir}/a.png {script}",
+         1,
+         "cannot write '",
+         {"a.png"}},
+        {"a wav longer than the format holds", "idle\n",
+         "{tool} --wav {dir}/w.wav --until 44739243 {script}", 2,
+         "--wav holds at most 44739242 ms"},
+        {"a folder as script", "", "{tool} --png {dir}/a.png {dir}", 2, "it is a folder"},
+        {"an endless device as script", "", "{tool} /dev/zero", 2, "a regular file, a pipe or -"},
+        {"endless standard input", "", "{tool} - < /dev/zero", 2, "16 MiB"},
+        {"a pipe as script", "idle\n", "cat {script} | {tool} /dev/stdin", 0,
+         "ended: waiting for a key"},
+        {"control bytes", "key \a\x1b[31m\n", "{tool} {script}", 2,
+         "line 1: unknown key name '\\x07\\x1b[31m'"},
+        {"a NUL byte", std::string("idle\njump\0x\n", 12), "{tool} {script}", 2,
+         "line 2: unknown command 'jump\\x00x'"},
+        {"a megabyte line", "key " + std::string(1 << 20, 'A') + "\n", "{tool} {script}", 2,
+         "unknown key name '" + std::string(60, 'A') + "...'"},
+        {"a byte-order mark", "\xEF\xBB\xBFidle\n", "{tool} {script}", 0,
+         "ended: waiting for a key"},
+        {"three forenames", "idle\n", "{tool} --forenames ANNA,BEN,CARL {script}", 2,
+         "two names separated by one comma"},
+        {"a long second forename", "idle\n", "{tool} --forenames ANNA,ABCDEFGHIJKLM {script}", 2,
+         "at most 12 characters: 'ABCDEFGHIJKLM'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FolderRun run = run_in_folder(c.script, c.command);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        EXPECT_EQ(run.left, c.left) << "no partial or temporary file is left";
+        if (!c.left.empty()) {
+            EXPECT_EQ(run.old_png, "old\n");
+        }
+        EXPECT_LT(run.out.size(), 400u) << run.out;
+        for (const char ch : run.out) {
+            EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~'))
+                << "raw byte " << int(ch) << " in " << run.out;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(run.out.find("ended:"), std::string::npos) << "nothing ran";
+        }
+    }
+}
+
+// The WAV written a block at a time holds the very samples of the whole
+// rendering; a sound longer than the format holds is refused unwritten.
+TEST(ReplayTool, StreamedWavIsTheWholeRendering) {
+    std::vector<audio::SpeakerEvent> events;
+    for (int i = 0; i < 6000; ++i) {  // more events than the synthesiser holds at once
+        events.push_back(
+            {i * kMs / 4, static_cast<std::uint16_t>(i % 3 == 0 ? 0 : 1193 + i % 700)});
+    }
+    const std::int64_t end_ns = 2000 * kMs + 123;
+    const std::string whole = "/tmp/pobo-replay-whole.wav";
+    ASSERT_TRUE(audio::write_wav(whole.c_str(), audio::render_events(events, end_ns), 48000));
+    std::ifstream in(whole, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), {}};
+    std::remove(whole.c_str());
+
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(audio::write_wav_stream(file, events, end_ns));
+    std::string streamed(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    ASSERT_EQ(std::fread(streamed.data(), 1, streamed.size(), file), streamed.size());
+    EXPECT_TRUE(streamed == expected)
+        << "streamed " << streamed.size() << " bytes, whole " << expected.size();
+
+    std::rewind(file);
+    const std::int64_t too_long_ns = (audio::wav_longest_ms(48000) + 1) * kMs;
+    EXPECT_FALSE(audio::write_wav_stream(file, events, too_long_ns));
+    EXPECT_EQ(std::ftell(file), 0) << "nothing written";
+    std::fclose(file);
 }
 
 }  // namespace

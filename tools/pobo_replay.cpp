@@ -1,18 +1,53 @@
 // pobo-replay: runs the toy headless from start-up in virtual time, fed by
 // a key script, and records what it showed and played.
-#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <cstring>
 
 #include "audio/speaker_synth.h"
+#include "hosts/headless/output_file.h"
 #include "hosts/headless/replay.h"
 
 namespace {
 
-constexpr int kUsageError = 2;
+constexpr int kUsageError = 2;   // a bad option or script: nothing ran
+constexpr int kOutputError = 1;  // the run was made, an output could not be written
+constexpr int kWavRateHz = 48000;
+constexpr std::int64_t kMaxStartTimeS = 2147483647;  // a 32-bit clock's largest second
+
+const char kLimits[] =
+    "Limits: times (--until, --png-at, --text-at, and wait and at in a script) are at most\n"
+    "86400000 ms (24 hours), and a run ends by then; --time is 0 to 2147483647 seconds;\n"
+    "a script holds at most 16 MiB; --wav holds at most 44739242 ms (the WAV format's 4 GB).\n"
+    "Outputs that are files are written whole or not at all.";
+
+void complain(const std::string& message) {
+    std::fprintf(stderr, "pobo-replay: %s\n", message.c_str());
+}
+
+// Outside text for a message: escaped and cut short.
+std::string in_quotes(const std::string& text) {
+    return "'" + pobo::quote_for_message(text) + "'";
+}
+
+// A whole number of decimal digits from 0 to max.
+bool parse_whole(const std::string& text, std::int64_t max, std::int64_t& value) {
+    if (text.empty()) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        const int digit = c - '0';
+        if (value > (max - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
 
 struct TimedFile {
     std::int64_t ms = 0;
@@ -21,71 +56,135 @@ struct TimedFile {
 
 bool parse_timed_file(const std::string& text, TimedFile& out) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
-    const std::string ms = text.substr(0, colon);
-    if (ms.size() > 12 || ms.find_first_not_of("0123456789") != std::string::npos) return false;
-    out.ms = std::stoll(ms);
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
     out.path = text.substr(colon + 1);
-    return true;
+    return parse_whole(text.substr(0, colon), pobo::kMaxVirtualMs, out.ms);
 }
 
-bool read_all(const std::string& path, std::string& text) {
-    std::ostringstream buffer;
-    if (path == "-") {
-        buffer << std::cin.rdbuf();
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        buffer << in.rdbuf();
+// The script from a regular file, a pipe or standard input ("-"), at most
+// kMaxScriptBytes long.
+bool read_script(const std::string& path, std::string& text, std::string& error) {
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            error = "it is a folder, not a script";
+            return false;
+        }
+        if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+            error = "a script is a regular file, a pipe or - for standard input";
+            return false;
+        }
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
     }
-    text = buffer.str();
-    return true;
+    std::vector<char> buffer(64 * 1024, 0);
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            ok = false;
+        } else if (text.size() + static_cast<std::size_t>(n) > pobo::kMaxScriptBytes) {
+            error = "longer than " + std::to_string(pobo::kMaxScriptBytes) +
+                    " bytes (16 MiB), the most a script may hold";
+            ok = false;
+        } else {
+            text.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    return ok;
 }
 
-bool write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
+bool write_text(const std::string& path, const std::string& text, std::string& error) {
+    return pobo::write_output_file(
+        path,
+        [&text](std::FILE* file) {
+            return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        },
+        error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Runs the toy headless in virtual time, fed by a key script, and records what it "
-                 "showed and played.",
-                 "pobo-replay"};
+    // A file size limit makes a write fail (and the tool say so) instead of
+    // killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    CLI::App app{
+        "Runs the toy headless in virtual time, fed by a key script, and records what it "
+        "showed and played.",
+        "pobo-replay"};
+    app.footer(kLimits);
     std::string script_path;
     std::string png_path;
     std::vector<std::string> png_at;
     std::vector<std::string> text_at;
     std::string tones_path;
     std::string wav_path;
-    std::int64_t until_ms = -1;
+    std::string until_text;
     std::string forenames;
-    std::int32_t time_s = 0;
+    std::string time_text;
     app.add_option("SCRIPT", script_path, "key script (- reads standard input)")->required();
     app.add_option("--png", png_path, "the screen at the end of the run");
     app.add_option("--png-at", png_at, "MS:FILE, the screen at virtual time MS (repeatable)");
     app.add_option("--text-at", text_at, "MS:FILE, the 80x25 text screen at MS, as UTF-8 lines");
     app.add_option("--tones", tones_path, "speaker log, CSV ms,hz");
     app.add_option("--wav", wav_path, "the sound of the whole run, 48 kHz mono 16-bit");
-    app.add_option("--until", until_ms, "end the run at virtual time MS")->check(CLI::NonNegativeNumber);
+    app.add_option("--until", until_text,
+                   "MS: end the run at virtual time MS (default: 60000 ms after the time the "
+                   "script's last line is reached)");
     app.add_option("--forenames", forenames, "A,B: the two forenames for this run (tests only)");
-    app.add_option("--time", time_s, "what time() gives at the start, in seconds");
+    app.add_option("--time", time_text, "SECONDS: what time() gives at the start (default 0)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : kUsageError;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        complain(std::string(e.what()) + " (see --help)");
+        return kUsageError;
     }
 
     pobo::ReplayOptions options;
-    options.start_time_s = time_s;
-    if (until_ms >= 0) options.until_ms = until_ms;
+    if (!time_text.empty()) {
+        std::int64_t time_s = 0;
+        if (!parse_whole(time_text, kMaxStartTimeS, time_s)) {
+            complain("--time takes whole seconds from 0 to " + std::to_string(kMaxStartTimeS) +
+                     ", not " + in_quotes(time_text));
+            return kUsageError;
+        }
+        options.start_time_s = static_cast<std::int32_t>(time_s);
+    }
+    if (!until_text.empty()) {
+        std::int64_t until_ms = 0;
+        if (!parse_whole(until_text, pobo::kMaxVirtualMs, until_ms)) {
+            complain("--until takes whole milliseconds from 0 to " +
+                     std::to_string(pobo::kMaxVirtualMs) + " (24 hours), not " +
+                     in_quotes(until_text));
+            return kUsageError;
+        }
+        options.until_ms = until_ms;
+    }
+    const std::int64_t wav_longest_ms = pobo::audio::wav_longest_ms(kWavRateHz);
+    if (!wav_path.empty() && options.until_ms && *options.until_ms > wav_longest_ms) {
+        complain("--wav holds at most " + std::to_string(wav_longest_ms) +
+                 " ms of sound (the WAV format's 4 GB), less than --until " + until_text);
+        return kUsageError;
+    }
     if (!forenames.empty()) {
         std::string error;
         if (!pobo::parse_forenames(forenames, options.config, error)) {
-            std::fprintf(stderr, "pobo-replay: %s\n", error.c_str());
+            complain(error);
             return kUsageError;
         }
     }
@@ -95,7 +194,8 @@ int main(int argc, char** argv) {
         for (const std::string& item : *list) {
             TimedFile timed;
             if (!parse_timed_file(item, timed)) {
-                std::fprintf(stderr, "pobo-replay: expected MS:FILE, got '%s'\n", item.c_str());
+                complain("expected MS:FILE with MS from 0 to " +
+                         std::to_string(pobo::kMaxVirtualMs) + ", got " + in_quotes(item));
                 return kUsageError;
             }
             files->push_back(timed);
@@ -104,37 +204,61 @@ int main(int argc, char** argv) {
     }
 
     std::string script_text;
-    if (!read_all(script_path, script_text)) {
-        std::fprintf(stderr, "pobo-replay: cannot read %s\n", script_path.c_str());
+    std::string read_error;
+    if (!read_script(script_path, script_text, read_error)) {
+        complain("cannot read " + in_quotes(script_path) + ": " + read_error);
         return kUsageError;
     }
     pobo::Script script;
     try {
         script = pobo::parse_script(script_text);
     } catch (const pobo::ScriptError& e) {
-        std::fprintf(stderr, "pobo-replay: %s: %s\n", script_path.c_str(), e.what());
+        complain(pobo::quote_for_message(script_path) + ": " + e.what());
         return kUsageError;
     }
 
     const pobo::ReplayResult result = pobo::run_replay(script, options);
 
     bool ok = true;
-    auto fail = [&ok](const std::string& path) {
-        std::fprintf(stderr, "pobo-replay: cannot write %s\n", path.c_str());
-        ok = false;
+    std::string error;
+    auto check = [&ok, &error](bool written, const std::string& path) {
+        if (!written) {
+            complain("cannot write " + in_quotes(path) + ": " + error);
+            ok = false;
+        }
     };
-    if (!png_path.empty() && !pobo::write_indexed_png(png_path, *result.final_screen)) fail(png_path);
+    if (!png_path.empty()) {
+        check(pobo::write_indexed_png(png_path, *result.final_screen, error), png_path);
+    }
     for (const TimedFile& f : png_files) {
-        if (!pobo::write_indexed_png(f.path, result.screen_at(f.ms))) fail(f.path);
+        check(pobo::write_indexed_png(f.path, result.screen_at(f.ms), error), f.path);
     }
     for (const TimedFile& f : text_files) {
-        if (!write_text(f.path, pobo::text_screen_utf8(result.screen_at(f.ms).text))) fail(f.path);
+        check(write_text(f.path, pobo::text_screen_utf8(result.screen_at(f.ms).text), error),
+              f.path);
     }
-    if (!tones_path.empty() && !write_text(tones_path, result.tone_log())) fail(tones_path);
+    if (!tones_path.empty()) check(write_text(tones_path, result.tone_log(), error), tones_path);
     if (!wav_path.empty()) {
-        const auto samples = pobo::audio::render_events(result.speaker_events, result.end_ns);
-        if (!pobo::audio::write_wav(wav_path.c_str(), samples, 48000)) fail(wav_path);
+        const std::int64_t samples = pobo::audio::rendered_sample_count(result.end_ns, kWavRateHz);
+        if (static_cast<std::uint64_t>(samples) > pobo::audio::kWavMaxSamples) {
+            error = "the run's sound is longer than a WAV file holds (" +
+                    std::to_string(wav_longest_ms) + " ms, the format's 4 GB)";
+            check(false, wav_path);
+        } else {
+            check(pobo::write_output_file(
+                      wav_path,
+                      [&result](std::FILE* file) {
+                          return pobo::audio::write_wav_stream(file, result.speaker_events,
+                                                               result.end_ns);
+                      },
+                      error),
+                  wav_path);
+        }
     }
     std::printf("%s\n", result.end_line().c_str());
-    return ok ? 0 : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        complain("cannot write the end line to standard output");
+        return kOutputError;
+    }
+    return ok ? 0 : kOutputError;
 }

@@ -146,45 +146,60 @@ void SpeakerSynth::render(float* out, std::size_t frames) {
     }
 }
 
-std::vector<std::int16_t> render_events(const std::vector<SpeakerEvent>& events,
-                                        std::int64_t end_ns, SynthSettings settings) {
+std::int64_t rendered_sample_count(std::int64_t end_ns, int sample_rate_hz) {
+    const SamplePos end_pos = ns_to_sample_pos(end_ns, sample_rate_hz);
+    return std::max<std::int64_t>(end_pos.whole + (end_pos.frac > 0.0 ? 1 : 0), 0);
+}
+
+bool render_events_in_blocks(const std::vector<SpeakerEvent>& events, std::int64_t end_ns,
+                             SynthSettings settings, const SampleSink& sink) {
     SpeakerSynth synth(settings);
     const int rate = synth.settings().sample_rate_hz;
-    const SamplePos end_pos = ns_to_sample_pos(end_ns, rate);
-    const std::int64_t count = end_pos.whole + (end_pos.frac > 0.0 ? 1 : 0);
+    const std::int64_t count = rendered_sample_count(end_ns, rate);
     const std::int64_t delay = SpeakerSynth::kDelayFrames;
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)),
-                                      0);
 
     // Synthesiser sample k becomes output sample k - delay; rendered in
-    // small blocks, so a long run needs no float copy of itself.
-    std::vector<float> block(4096, 0.0f);
+    // small blocks, so a long run needs no copy of itself.
+    constexpr std::size_t kBlock = 4096;
+    std::vector<float> block(kBlock, 0.0f);
+    std::vector<std::int16_t> samples(kBlock, 0);
     std::int64_t rendered = 0;
     auto render_to = [&](std::int64_t index) {
         index = std::min<std::int64_t>(index, count + delay);
         while (rendered < index) {
             const std::int64_t frames =
-                std::min<std::int64_t>(index - rendered, static_cast<std::int64_t>(block.size()));
+                std::min<std::int64_t>(index - rendered, static_cast<std::int64_t>(kBlock));
             synth.render(block.data(), static_cast<std::size_t>(frames));
+            std::size_t kept = 0;
             for (std::int64_t i = 0; i < frames; ++i) {
-                const std::int64_t n = rendered + i - delay;
-                if (n < 0) continue;
+                if (rendered + i < delay) continue;
                 const double v =
                     std::round(static_cast<double>(block[static_cast<std::size_t>(i)]) * 32767.0);
-                samples[static_cast<std::size_t>(n)] =
-                    static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+                samples[kept++] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
             }
             rendered += frames;
+            if (kept > 0 && !sink(samples.data(), kept)) return false;
         }
+        return true;
     };
     // Feed each event just before the synthesiser reaches it, so that the
     // pending queue never fills however long the list is. Rendering up to
     // the event's whole sample is safe: its edges lie at or after it.
     for (const SpeakerEvent& event : events) {
-        render_to(ns_to_sample_pos(event.at_ns, rate).whole);
+        if (!render_to(ns_to_sample_pos(event.at_ns, rate).whole)) return false;
         synth.push(event);
     }
-    render_to(count + delay);
+    return render_to(count + delay);
+}
+
+std::vector<std::int16_t> render_events(const std::vector<SpeakerEvent>& events,
+                                        std::int64_t end_ns, SynthSettings settings) {
+    std::vector<std::int16_t> samples;
+    render_events_in_blocks(events, end_ns, settings,
+                            [&samples](const std::int16_t* block, std::size_t count) {
+                                samples.insert(samples.end(), block, block + count);
+                                return true;
+                            });
     return samples;
 }
 

@@ -64,7 +64,12 @@ void srand(std::uint32_t seed) { machine().rand_seed = seed; }
 
 std::int32_t time() {
     const Machine& m = machine();
-    return m.start_time_s + static_cast<std::int32_t>(m.clock_ns() / (1000 * kNsPerMs));
+    // A 32-bit count of seconds, as the period clock kept: past its largest
+    // value it wraps round (worked in unsigned numbers, which wrap without
+    // overflow) instead of overflowing.
+    const std::uint32_t seconds = static_cast<std::uint32_t>(m.start_time_s) +
+                                  static_cast<std::uint32_t>(m.clock_ns() / (1000 * kNsPerMs));
+    return static_cast<std::int32_t>(seconds);
 }
 
 void textmode(std::int16_t /*mode*/) {

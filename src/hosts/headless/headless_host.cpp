@@ -6,14 +6,14 @@ namespace pobo {
 
 namespace {
 constexpr std::int64_t kNsPerMs = 1'000'000;
-}
+}  // namespace
 
 HeadlessHost::HeadlessHost(Machine& machine, Script script, std::optional<std::int64_t> until_ns,
                            std::vector<std::int64_t> snapshot_ns)
     : machine_(machine), script_(std::move(script)), snapshot_due_ns_(std::move(snapshot_ns)) {
     std::sort(snapshot_due_ns_.begin(), snapshot_due_ns_.end());
     if (until_ns) {
-        until_ns_ = *until_ns;
+        until_ns_ = std::clamp<std::int64_t>(*until_ns, 0, kClockLimitNs);
         until_given_ = true;
     }
     run_script_to_idle();
@@ -24,15 +24,19 @@ void HeadlessHost::run_script_to_idle() {
         const ScriptStep& step = script_.steps[cursor_];
         switch (step.kind) {
             case ScriptStep::Kind::kIdle:
+                // Lines up to here are reached; the run may end before the
+                // program ever idles (a picture that never waits for a key).
+                update_default_until();
                 return;
             case ScriptStep::Kind::kKeys:
                 for (const Keystroke& key : step.keys) arrivals_.push_back({script_clock_ns_, key});
                 break;
             case ScriptStep::Kind::kWait:
-                script_clock_ns_ += step.ms * kNsPerMs;
+                script_clock_ns_ =
+                    std::min(script_clock_ns_ + virtual_ms_to_ns(step.ms), kClockLimitNs);
                 break;
             case ScriptStep::Kind::kAt:
-                script_clock_ns_ = std::max(script_clock_ns_, step.ms * kNsPerMs);
+                script_clock_ns_ = std::max(script_clock_ns_, virtual_ms_to_ns(step.ms));
                 break;
         }
         ++cursor_;
@@ -42,10 +46,16 @@ void HeadlessHost::run_script_to_idle() {
 
 // Without --until a run ends a minute after the script's last line (or,
 // while the script waits for the program to idle, a minute after the
-// script clock), so a picture that never waits for a key cannot run on.
+// line before the idle), so a picture that never waits for a key cannot
+// run on; and never after the latest end.
 void HeadlessHost::update_default_until() {
     constexpr std::int64_t kGraceNs = 60'000 * kNsPerMs;
-    if (!until_given_) until_ns_ = script_clock_ns_ + kGraceNs;
+    if (!until_given_) until_ns_ = std::min(script_clock_ns_ + kGraceNs, latest_ns_);
+}
+
+void HeadlessHost::set_latest_ns(std::int64_t t_ns) {
+    latest_ns_ = std::clamp<std::int64_t>(t_ns, 0, kClockLimitNs);
+    until_ns_ = std::min(until_ns_, latest_ns_);
 }
 
 void HeadlessHost::move_to(std::int64_t t_ns) {

@@ -39,6 +39,10 @@ struct Snapshot {
 
 class HeadlessHost : public Host {
 public:
+    // The script clock and the run's end are held at most here (146 years),
+    // far from overflow: a script step adds at most kMaxVirtualMs.
+    static constexpr std::int64_t kClockLimitNs = INT64_MAX / 2;
+
     // until_ns: the run ends there at the latest. snapshot_ns: moments to keep.
     HeadlessHost(Machine& machine, Script script, std::optional<std::int64_t> until_ns,
                  std::vector<std::int64_t> snapshot_ns);
@@ -46,6 +50,8 @@ public:
     // Keep the speaker's events and tone log (on by default; a day-long
     // soak run turns it off so its memory stays flat).
     void set_recording(bool on) { recording_ = on; }
+    // The run ends by t_ns whatever the script or until_ns say.
+    void set_latest_ns(std::int64_t t_ns);
 
     std::int64_t now_ns() override { return now_ns_; }
     std::int64_t wait_until_ns(std::int64_t t_ns) override;
@@ -72,8 +78,9 @@ private:
     std::size_t cursor_ = 0;
     std::int64_t script_clock_ns_ = 0;
     std::deque<Arrival> arrivals_;
-    std::int64_t until_ns_ = INT64_MAX;
+    std::int64_t until_ns_ = kClockLimitNs;
     bool until_given_ = false;
+    std::int64_t latest_ns_ = kClockLimitNs;
     std::vector<std::int64_t> snapshot_due_ns_;  // sorted, not yet taken
     std::size_t next_snapshot_ = 0;
     std::vector<Snapshot> snapshots_;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "hosts/headless/cp437.h"
+#include "hosts/headless/output_file.h"
 #include "platform/machine.h"
 
 namespace pobo {
@@ -25,10 +26,11 @@ ReplayResult run_replay(const Script& script, const ReplayOptions& options) {
     Machine machine;
     machine.start_time_s = options.start_time_s;
     std::vector<std::int64_t> snapshot_ns;
-    for (const std::int64_t ms : options.snapshot_ms) snapshot_ns.push_back(ms * kNsPerMs);
+    for (const std::int64_t ms : options.snapshot_ms) snapshot_ns.push_back(virtual_ms_to_ns(ms));
     std::optional<std::int64_t> until_ns;
-    if (options.until_ms) until_ns = *options.until_ms * kNsPerMs;
+    if (options.until_ms) until_ns = virtual_ms_to_ns(*options.until_ms);
     HeadlessHost host(machine, script, until_ns, snapshot_ns);
+    host.set_latest_ns(virtual_ms_to_ns(kMaxVirtualMs));
     machine.attach(&host);
 
     ReplayResult result;
@@ -51,7 +53,7 @@ ReplayResult run_replay(const Script& script, const ReplayOptions& options) {
 
 const Screen& ReplayResult::screen_at(std::int64_t ms) const {
     for (const Snapshot& s : snapshots) {
-        if (s.at_ns == ms * kNsPerMs) return *s.screen;
+        if (s.at_ns == virtual_ms_to_ns(ms)) return *s.screen;
     }
     return *final_screen;
 }
@@ -75,7 +77,16 @@ std::string ReplayResult::tone_log() const {
     return log;
 }
 
-bool write_indexed_png(const std::string& path, const Screen& screen) {
+namespace {
+
+// libpng reports a failure here instead of printing it: the caller says
+// what could not be written.
+[[noreturn]] void png_failed(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+void png_warned(png_structp /*png*/, png_const_charp /*message*/) {}
+
+bool write_png_stream(std::FILE* file, const Screen& screen) {
     const bool text = screen.mode == ScreenMode::kText;
     const int width = text ? kTextPixelWidth : kScreenWidth;
     const int height = text ? kTextPixelHeight : kScreenHeight;
@@ -86,13 +97,11 @@ bool write_indexed_png(const std::string& path, const Screen& screen) {
     }
     const std::uint8_t* const pixels = text ? text_pixels.data() : screen.pixels.data();
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -114,7 +123,19 @@ bool write_indexed_png(const std::string& path, const Screen& screen) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
+}
+
+}  // namespace
+
+bool write_indexed_png(const std::string& path, const Screen& screen, std::string& error) {
+    return write_output_file(
+        path, [&screen](std::FILE* file) { return write_png_stream(file, screen); }, error);
+}
+
+bool write_indexed_png(const std::string& path, const Screen& screen) {
+    std::string error;
+    return write_indexed_png(path, screen, error);
 }
 
 std::string text_screen_utf8(const TextScreen& text) {
@@ -138,24 +159,31 @@ std::string text_screen_utf8(const TextScreen& text) {
     return out;
 }
 
+// One forename, under the rules the build applies to its forenames.
+bool check_forename(const std::string& name, std::string& error) {
+    if (name.size() > 12) {
+        error = "a forename has at most 12 characters: '" + quote_for_message(name) + "'";
+        return false;
+    }
+    for (const char c : name) {
+        if (c < ' ' || c > '~') {
+            error = "a forename may only hold printable ASCII characters (space to tilde): '" +
+                    quote_for_message(name) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error) {
     const std::size_t comma = text.find(',');
-    if (comma == std::string::npos) {
-        error = "--forenames takes two names separated by a comma, such as ANNA,BEN";
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
+        error = "--forenames takes two names separated by one comma, such as ANNA,BEN";
         return false;
     }
     const std::string names[2] = {text.substr(0, comma), text.substr(comma + 1)};
     for (const std::string& name : names) {
-        if (name.size() > 12) {
-            error = "a forename has at most 12 characters: '" + name + "'";
-            return false;
-        }
-        for (const char c : name) {
-            if (c < ' ' || c > '~') {
-                error = "a forename may only hold printable ASCII characters";
-                return false;
-            }
-        }
+        if (!check_forename(name, error)) return false;
     }
     config.forename_1 = names[0];
     config.forename_2 = names[1];

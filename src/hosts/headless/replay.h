@@ -15,6 +15,7 @@
 namespace pobo {
 
 struct ReplayOptions {
+    // Times are held within 0..kMaxVirtualMs, and every run ends by then.
     std::optional<std::int64_t> until_ms;
     std::vector<std::int64_t> snapshot_ms;  // screens to keep
     ProgramConfig config = ProgramConfig::built_in();
@@ -43,11 +44,17 @@ struct ReplayResult {
 
 ReplayResult run_replay(const Script& script, const ReplayOptions& options);
 
-// Output files. False on failure.
+// Output files, written whole or not at all (see write_output_file). False
+// on failure, with the reason in error.
 bool write_indexed_png(const std::string& path, const Screen& screen);
+bool write_indexed_png(const std::string& path, const Screen& screen, std::string& error);
 std::string text_screen_utf8(const TextScreen& text);  // 25 lines, each ending in a newline
 
-// Forenames "A,B" for a run, checked as the build checks them.
+// One forename, checked as the build checks its forenames: at most 12
+// printable ASCII characters.
+bool check_forename(const std::string& name, std::string& error);
+// Forenames "A,B" for a run: exactly two (either may be empty, as in the
+// build), each checked by check_forename.
 bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error);
 
 }  // namespace pobo

@@ -84,6 +84,28 @@ bool parse_key_name_or_byte(const std::vector<std::string>& words, std::size_t& 
 
 }  // namespace
 
+std::string quote_for_message(std::string_view text) {
+    constexpr std::size_t kMaxShown = 60;  // characters of the input shown
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t shown = 0;
+    for (const char c : text) {
+        if (shown == kMaxShown) return out + "...";
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\\') {
+            out += "\\\\";
+        } else if (b >= ' ' && b <= '~') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        }
+        ++shown;
+    }
+    return out;
+}
+
 bool parse_key_name(const std::string& name, Keystroke& key) {
     if (name.size() == 1 && name[0] > ' ' && name[0] <= '~') {
         key = byte_key(static_cast<std::uint8_t>(name[0]));
@@ -118,8 +140,11 @@ bool parse_key_name(const std::string& name, Keystroke& key) {
 }
 
 Script parse_script(const std::string& text) {
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     Script script;
-    std::istringstream in(text);
+    std::istringstream in(text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
+                              ? text.substr(kByteOrderMark.size())
+                              : text);
     std::string raw;
     int line_number = 0;
     while (std::getline(in, raw)) {
@@ -161,7 +186,10 @@ Script parse_script(const std::string& text) {
                     ++i;
                     continue;
                 }
-                if (!parse_key_name(w, key)) throw ScriptError(line_number, "unknown key name '" + w + "'");
+                if (!parse_key_name(w, key)) {
+                    throw ScriptError(line_number,
+                                      "unknown key name '" + quote_for_message(w) + "'");
+                }
                 step.keys.push_back(key);
             }
             if (step.keys.empty()) throw ScriptError(line_number, "key needs at least one key name");
@@ -172,13 +200,19 @@ Script parse_script(const std::string& text) {
                 if (words.size() != 2 || !parse_number(words[1], ms)) {
                     throw ScriptError(line_number, command + " needs one whole number of milliseconds");
                 }
+                if (ms > kMaxVirtualMs) {
+                    throw ScriptError(line_number, command + " takes at most " +
+                                                       std::to_string(kMaxVirtualMs) +
+                                                       " ms (24 hours), the longest run");
+                }
                 step.kind = command == "wait" ? ScriptStep::Kind::kWait : ScriptStep::Kind::kAt;
                 step.ms = ms;
             } else if (command == "idle") {
                 if (words.size() != 1) throw ScriptError(line_number, "idle takes nothing");
                 step.kind = ScriptStep::Kind::kIdle;
             } else {
-                throw ScriptError(line_number, "unknown command '" + command + "'");
+                throw ScriptError(line_number,
+                                  "unknown command '" + quote_for_message(command) + "'");
             }
         }
         script.steps.push_back(std::move(step));

@@ -15,11 +15,31 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
 
 namespace pobo {
+
+// The longest replay: 24 hours of virtual time. A time in a script or given
+// to the replay tool is at most this, and a replay ends by it, so no sum of
+// times can overflow.
+constexpr std::int64_t kMaxVirtualMs = 24LL * 60 * 60 * 1000;
+// The largest script the replay tool reads (16 MiB): far more keys than a
+// day of play, and a bound for a script fed from an endless source.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+
+// Milliseconds of virtual time as nanoseconds, held within 0..kMaxVirtualMs.
+constexpr std::int64_t virtual_ms_to_ns(std::int64_t ms) {
+    constexpr std::int64_t kNsPerMs = 1'000'000;
+    return (ms < 0 ? 0 : ms > kMaxVirtualMs ? kMaxVirtualMs : ms) * kNsPerMs;
+}
+
+// Outside text made safe to quote in a message: bytes other than printable
+// ASCII written as \xNN, a backslash as \\, cut after 60 characters with
+// "..." so that a huge line stays one readable line.
+std::string quote_for_message(std::string_view text);
 
 struct ScriptStep {
     enum class Kind { kKeys, kWait, kAt, kIdle };
@@ -42,6 +62,8 @@ private:
     int line_;
 };
 
+// A UTF-8 byte-order mark at the start is skipped. Times are whole
+// milliseconds up to kMaxVirtualMs.
 Script parse_script(const std::string& text);  // throws ScriptError
 
 // A key name as scripts write it ("Esc", "a", "Ctrl-C", "F10", ...).

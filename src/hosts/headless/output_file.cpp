@@ -1,0 +1,102 @@
+#include "hosts/headless/output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace pobo {
+
+namespace {
+
+std::string reason(int err) {
+    return err != 0 ? std::strerror(err) : "write error";
+}
+
+// Writes, flushes and closes the stream; err is the errno of the first
+// failure. The stream is closed in every case.
+bool write_flush_close(std::FILE* file, const std::function<bool(std::FILE*)>& write, int& err) {
+    errno = 0;
+    bool ok = write(file);
+    if (!ok) err = errno;
+    if (ok && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
+        ok = false;
+        err = errno;
+    }
+    errno = 0;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool write_output_file(const std::string& path, const std::function<bool(std::FILE*)>& write,
+                       std::string& error) {
+    struct stat status {};
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    int err = 0;
+    if (exists && !S_ISREG(status.st_mode)) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr || !write_flush_close(file, write, err)) {
+            error = reason(file == nullptr ? errno : err);
+            return false;
+        }
+        return true;
+    }
+
+    // A link to a regular file: the file it names is replaced, the link kept.
+    std::string target = path;
+    if (exists) {
+        char* const real = ::realpath(path.c_str(), nullptr);
+        if (real != nullptr) target = real;
+        std::free(real);
+    }
+    const std::string temp = folder_of(target) + "/." + name_of(target) + ".XXXXXX";
+    std::vector<char> temp_name(temp.begin(), temp.end());
+    temp_name.push_back('\0');
+    const int fd = ::mkstemp(temp_name.data());
+    if (fd < 0) {
+        error = reason(errno);
+        return false;
+    }
+    // mkstemp makes a private file; the output gets an old file's
+    // permissions, or a new file's usual ones.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, exists ? (status.st_mode & 07777) : (0666 & ~mask));
+    std::FILE* const file = ::fdopen(fd, "wb");
+    bool ok = file != nullptr;
+    if (!ok) {
+        err = errno;
+        ::close(fd);
+    }
+    ok = ok && write_flush_close(file, write, err);
+    if (ok && std::rename(temp_name.data(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp_name.data());
+        error = reason(err);
+    }
+    return ok;
+}
+
+}  // namespace pobo
