@@ -269,6 +269,8 @@ TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
         {"a wav longer than the format holds", "idle\n",
          "{tool} --wav {dir}/w.wav --until 44739243 {script}", 2,
          "--wav holds at most 44739242 ms"},
+        {"a run that grows longer than a wav holds", "idle\nat 50000000\nkey Enter\n",
+         "{tool} --wav {dir}/w.wav {script}", 1, "longer than a WAV file holds"},
         {"a folder as script", "", "{tool} --png {dir}/a.png {dir}", 2, "it is a folder"},
         {"an endless device as script", "", "{tool} /dev/zero", 2, "a regular file, a pipe or -"},
         {"endless standard input", "", "{tool} - < /dev/zero", 2, "16 MiB"},
