@@ -36,6 +36,12 @@ std::string in_quotes(const std::string& text) {
     return "'" + pobo::quote_for_message(text) + "'";
 }
 
+// A path for a message: escaped, and cut only when longer than any path.
+std::string path_in_quotes(const std::string& path) {
+    constexpr std::size_t kLongestPath = 4096;  // PATH_MAX on Linux
+    return "'" + pobo::quote_for_message(path, kLongestPath) + "'";
+}
+
 // A whole number of decimal digits from 0 to max.
 bool parse_whole(const std::string& text, std::int64_t max, std::int64_t& value) {
     if (text.empty()) return false;
@@ -206,14 +212,14 @@ int main(int argc, char** argv) {
     std::string script_text;
     std::string read_error;
     if (!read_script(script_path, script_text, read_error)) {
-        complain("cannot read " + in_quotes(script_path) + ": " + read_error);
+        complain("cannot read " + path_in_quotes(script_path) + ": " + read_error);
         return kUsageError;
     }
     pobo::Script script;
     try {
         script = pobo::parse_script(script_text);
     } catch (const pobo::ScriptError& e) {
-        complain(pobo::quote_for_message(script_path) + ": " + e.what());
+        complain(pobo::quote_for_message(script_path, 4096) + ": " + e.what());
         return kUsageError;
     }
 
@@ -223,7 +229,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto check = [&ok, &error](bool written, const std::string& path) {
         if (!written) {
-            complain("cannot write " + in_quotes(path) + ": " + error);
+            complain("cannot write " + path_in_quotes(path) + ": " + error);
             ok = false;
         }
     };

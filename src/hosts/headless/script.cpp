@@ -84,13 +84,12 @@ bool parse_key_name_or_byte(const std::vector<std::string>& words, std::size_t& 
 
 }  // namespace
 
-std::string quote_for_message(std::string_view text) {
-    constexpr std::size_t kMaxShown = 60;  // characters of the input shown
+std::string quote_for_message(std::string_view text, std::size_t max_shown) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     std::size_t shown = 0;
     for (const char c : text) {
-        if (shown == kMaxShown) return out + "...";
+        if (shown == max_shown) return out + "...";
         const auto b = static_cast<unsigned char>(c);
         if (b == '\\') {
             out += "\\\\";

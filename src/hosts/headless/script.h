@@ -37,9 +37,9 @@ constexpr std::int64_t virtual_ms_to_ns(std::int64_t ms) {
 }
 
 // Outside text made safe to quote in a message: bytes other than printable
-// ASCII written as \xNN, a backslash as \\, cut after 60 characters with
-// "..." so that a huge line stays one readable line.
-std::string quote_for_message(std::string_view text);
+// ASCII written as \xNN, a backslash as \\, cut after max_shown characters
+// with "..." so that a huge line stays one readable line.
+std::string quote_for_message(std::string_view text, std::size_t max_shown = 60);
 
 struct ScriptStep {
     enum class Kind { kKeys, kWait, kAt, kIdle };
