@@ -67,6 +67,11 @@ bool write_output_file(const std::string& path, const std::function<bool(std::FI
         char* const real = ::realpath(path.c_str(), nullptr);
         if (real != nullptr) target = real;
         std::free(real);
+        // The rename would replace a file its owner made read-only.
+        if (::access(target.c_str(), W_OK) != 0) {
+            error = reason(errno);
+            return false;
+        }
     }
     const std::string temp = folder_of(target) + "/." + name_of(target) + ".XXXXXX";
     std::vector<char> temp_name(temp.begin(), temp.end());
