@@ -8,13 +8,14 @@
 // differ are recorded anew instead (scripts/rebaseline.sh does this).
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "hosts/headless/replay.h"
+#include "platform/machine.h"
 
 namespace pobo::golden {
 namespace {
@@ -37,21 +39,27 @@ struct Keep {
 
 struct GoldenCase {
     std::string name;
-    int table_line = 0;           // where the case starts in the table
-    std::string options_text;     // as written, for messages
+    int table_line = 0;        // where the case starts in the table
+    std::string options_text;  // as written, for messages
     ReplayOptions options;
     bool until_given = false;
     std::vector<Keep> keeps;
-    std::string script;           // pobo-replay script text
+    std::string script;             // pobo-replay script text
     std::vector<int> script_lines;  // table line of each script line
-    std::string error;            // a fault of the table, reported by this case
+    std::string error;              // a fault of the table, reported by this case
 };
 
 // How gtest names a case in its messages.
-void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-fs::path golden_dir() { return fs::path(POBO_SOURCE_DIR) / "tests" / "golden"; }
-fs::path table_path() { return golden_dir() / "cases.txt"; }
+fs::path golden_dir() {
+    return fs::path(POBO_SOURCE_DIR) / "tests" / "golden";
+}
+fs::path table_path() {
+    return golden_dir() / "cases.txt";
+}
 
 bool valid_case_name(const std::string& name) {
     if (name.empty()) return false;
@@ -63,7 +71,8 @@ bool valid_case_name(const std::string& name) {
 }
 
 bool parse_ms(const std::string& word, std::int64_t& ms) {
-    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
+    if (word.empty() || word.size() > 9 ||
+        word.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     ms = std::stoll(word);
@@ -186,7 +195,7 @@ std::vector<GoldenCase> load_table() {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // colour numbers
+    std::vector<std::uint8_t> pixels;    // colour numbers
     std::vector<std::uint32_t> palette;  // 0xRRGGBB per colour number
 };
 
@@ -232,45 +241,36 @@ std::uint32_t shown_rgb(const Picture& p, std::uint8_t colour) {
     return colour < p.palette.size() ? p.palette[colour] : 0;
 }
 
-// The difference picture: the actual screen dimmed to a third, every
-// pixel that differs (colour number or the colour it shows) in magenta.
-bool write_difference_png(const fs::path& path, const Picture& golden, const Picture& actual) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
+// The standard colour (0-15) that shows as rgb, or -1.
+int standard_colour(std::uint32_t rgb) {
+    for (std::size_t i = 0; i < kStandardRgb.size(); ++i) {
+        if (kStandardRgb[i] == rgb) return static_cast<int>(i);
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(actual.width),
-                 static_cast<png_uint_32>(actual.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(actual.width) * 3);
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * actual.width + x;
-            const std::uint8_t a = actual.pixels[i];
+    return -1;
+}
+
+// The difference picture, written as the toy writes its screens: the
+// actual screen darkened (each bright colour shown as its dark twin) and
+// every pixel that differs, in colour number or in the colour it shows,
+// in bright yellow.
+bool write_difference_png(const fs::path& path, const Picture& golden, const Picture& actual) {
+    constexpr std::uint8_t kMark = 14;  // yellow: no darkened pixel has it
+    auto picture = std::make_unique<Screen>();
+    picture->mode = ScreenMode::kGraphics;
+    for (std::uint8_t i = 0; i < 16; ++i) picture->palette[i] = i;
+    for (int y = 0; y < std::min(actual.height, kScreenHeight); ++y) {
+        for (int x = 0; x < std::min(actual.width, kScreenWidth); ++x) {
+            const std::uint8_t a = actual.pixels[static_cast<std::size_t>(y) * actual.width + x];
             const bool inside = x < golden.width && y < golden.height;
             const std::uint8_t g =
                 inside ? golden.pixels[static_cast<std::size_t>(y) * golden.width + x] : a;
-            const bool differs =
-                !inside || a != g || shown_rgb(actual, a) != shown_rgb(golden, g);
-            const std::uint32_t rgb = differs ? 0xFF00FFu : shown_rgb(actual, a);
-            for (int channel = 0; channel < 3; ++channel) {
-                const auto value = static_cast<png_byte>(rgb >> (16 - 8 * channel));
-                row[static_cast<std::size_t>(x) * 3 + channel] =
-                    differs ? value : static_cast<png_byte>(value / 3);
-            }
+            const bool differs = !inside || a != g || shown_rgb(actual, a) != shown_rgb(golden, g);
+            const int shown = standard_colour(shown_rgb(actual, a));
+            const int dark = shown >= 8 ? shown - 8 : std::max(shown, 0);
+            picture->at(x, y) = differs ? kMark : static_cast<std::uint8_t>(dark);
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return write_indexed_png(path.string(), *picture);
 }
 
 std::string hex_rgb(std::uint32_t rgb) {
@@ -304,8 +304,9 @@ std::string compare_pictures(const Picture& golden, const Picture& actual) {
         const auto colour = static_cast<std::uint8_t>(i);
         if (shown_rgb(golden, colour) == shown_rgb(actual, colour)) continue;
         if (!message.empty()) message += "; ";
-        message += "palette entry " + std::to_string(i) + ": " + hex_rgb(shown_rgb(golden, colour)) +
-                   " recorded, " + hex_rgb(shown_rgb(actual, colour)) + " now";
+        message += "palette entry " + std::to_string(i) + ": " +
+                   hex_rgb(shown_rgb(golden, colour)) + " recorded, " +
+                   hex_rgb(shown_rgb(actual, colour)) + " now";
         break;
     }
     return message;
@@ -361,10 +362,12 @@ bool recording() {
     return value != nullptr && std::string(value) == "1";
 }
 
-std::string png_name(std::int64_t ms) { return std::to_string(ms) + ".png"; }
+std::string png_name(std::int64_t ms) {
+    return std::to_string(ms) + ".png";
+}
 
 struct Outcome {
-    std::vector<std::string> faults;  // one line each
+    std::vector<std::string> faults;   // one line each
     std::vector<std::string> written;  // actual and difference files
 };
 
@@ -460,7 +463,8 @@ TEST_P(GoldenRun, Replays) {
     ASSERT_TRUE(write_text(actual / "end.txt", result.end_line() + "\n"));
     ASSERT_TRUE(write_text(actual / "tones.csv", result.tone_log()));
     for (const Keep& keep : c.keeps) {
-        ASSERT_TRUE(write_indexed_png((actual / png_name(keep.ms)).string(), result.screen_at(keep.ms)));
+        ASSERT_TRUE(
+            write_indexed_png((actual / png_name(keep.ms)).string(), result.screen_at(keep.ms)));
     }
     const fs::path recorded = golden_dir() / c.name;
     Outcome outcome = compare_case(c, recorded, actual);
