@@ -70,12 +70,12 @@ bool valid_case_name(const std::string& name) {
     return true;
 }
 
-bool parse_ms(const std::string& word, std::int64_t& ms) {
+bool parse_number(const std::string& word, std::int64_t& number) {
     if (word.empty() || word.size() > 9 ||
         word.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    ms = std::stoll(word);
+    number = std::stoll(word);
     return true;
 }
 
@@ -93,10 +93,10 @@ void parse_options(const std::string& text, GoldenCase& c) {
         }
         const std::string& value = words[i + 1];
         std::int64_t number = 0;
-        if (words[i] == "--time" && parse_ms(value, number) && number <= INT32_MAX) {
+        if (words[i] == "--time" && parse_number(value, number) && number <= INT32_MAX) {
             c.options.start_time_s = static_cast<std::int32_t>(number);
             time_given = true;
-        } else if (words[i] == "--until" && parse_ms(value, number)) {
+        } else if (words[i] == "--until" && parse_number(value, number)) {
             c.options.until_ms = number;
             c.until_given = true;
         } else if (words[i] == "--forenames") {
@@ -170,7 +170,7 @@ std::vector<GoldenCase> load_table() {
             keep_words >> ms;
             std::getline(keep_words, keep.shows);
             keep.shows.erase(0, keep.shows.find_first_not_of(" \t"));
-            if (!parse_ms(ms, keep.ms) || keep.shows.empty()) {
+            if (!parse_number(ms, keep.ms) || keep.shows.empty()) {
                 return {table_fault(line, "keep MS WHAT-IT-SHOWS")};
             }
             c.keeps.push_back(keep);
