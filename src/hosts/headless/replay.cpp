@@ -7,6 +7,7 @@
 
 #include "hosts/headless/cp437.h"
 #include "platform/machine.h"
+#include "shell/names.h"
 
 namespace pobo {
 
@@ -146,16 +147,8 @@ bool parse_forenames(const std::string& text, ProgramConfig& config, std::string
     }
     const std::string names[2] = {text.substr(0, comma), text.substr(comma + 1)};
     for (const std::string& name : names) {
-        if (name.size() > 12) {
-            error = "a forename has at most 12 characters: '" + name + "'";
-            return false;
-        }
-        for (const char c : name) {
-            if (c < ' ' || c > '~') {
-                error = "a forename may only hold printable ASCII characters";
-                return false;
-            }
-        }
+        error = forename_problem(name);
+        if (!error.empty()) return false;
     }
     config.forename_1 = names[0];
     config.forename_2 = names[1];

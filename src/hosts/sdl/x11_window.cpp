@@ -113,8 +113,8 @@ bool cover_display_if_needed(SDL_Window* window, const SDL_Rect& bounds) {
         attributes.height == bounds.h) {
         return false;
     }
-    XMoveResizeWindow(x11.display, x11.window, bounds.x, bounds.y,
-                      static_cast<unsigned>(bounds.w), static_cast<unsigned>(bounds.h));
+    XMoveResizeWindow(x11.display, x11.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                      static_cast<unsigned>(bounds.h));
     XRaiseWindow(x11.display, x11.window);
     XSync(x11.display, False);
     return true;
