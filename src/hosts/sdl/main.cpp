@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/sdl/quiet_libraries.h"
 #include "hosts/sdl/quit_signals.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/machine.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
         pobo::settings_path(), problem);
     if (!problem.empty()) std::fprintf(stderr, "pobo-klimpa: %s\n", problem.c_str());
 
+    // Before SDL loads the libraries, and before any thread reads the
+    // environment.
+    pobo::sdl::quiet_libraries();
     // Before any other thread starts: they all inherit the blocked signals.
     pobo::sdl::QuitSignals signals;
     pobo::Machine machine;
