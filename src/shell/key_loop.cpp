@@ -110,15 +110,15 @@ std::array<KeyEntry, 123> make_key_map() {
     map['8'] = [] { tune_twitter(9); };
     map['9'] = [] { tune_rising_steps(4); };
     const std::array<std::pair<char, KeyEntry>, 26> letters = {{
-        {'A', ant_then_glide},       {'B', shrinking_rings},         {'C', chase_activity},
-        {'D', draw_activity},        {'E', ellipse_chain},           {'F', spell_abc_stars},
-        {'G', spell_brm_car},        {'H', helicopter_with_rotor},   {'I', ball_arc},
-        {'J', spell_bik_bicycle},    {'K', bursts_then_trails},      {'L', random_discs},
-        {'M', arrow_spiral_picture}, {'N', line_spiral_picture},     {'O', star_picture},
-        {'P', piano_activity},       {'Q', random_low_tones},        {'R', rocket_activity},
-        {'S', sky_with_saucer},      {'T', telephone_with_ring},     {'U', spell_bal_ball},
-        {'V', name_picture},         {'W', write_activity},          {'X', spell_123_ship},
-        {'Y', jumping_figure},       {'Z', [] { play_melody(45); }},
+        {'A', ant_then_glide},     {'B', shrinking_rings},    {'C', chase_activity},
+        {'D', draw_activity},      {'E', ellipse_chain},      {'F', spell_abc_stars},
+        {'G', spell_brm_car},      {'H', helicopter_with_rotor}, {'I', ball_arc},
+        {'J', spell_bik_bicycle},  {'K', bursts_then_trails}, {'L', random_discs},
+        {'M', arrow_spiral_picture}, {'N', line_spiral_picture}, {'O', star_picture},
+        {'P', piano_activity},     {'Q', random_low_tones},   {'R', rocket_activity},
+        {'S', sky_with_saucer},    {'T', telephone_with_ring}, {'U', spell_bal_ball},
+        {'V', name_picture},       {'W', write_activity},     {'X', spell_123_ship},
+        {'Y', jumping_figure},     {'Z', [] { play_melody(45); }},
     }};
     for (const auto& [letter, entry] : letters) {
         map[static_cast<std::size_t>(letter)] = entry;
@@ -159,9 +159,7 @@ void dispatch(std::int8_t key) {
 
 }  // namespace
 
-ProgramConfig ProgramConfig::built_in() {
-    return ProgramConfig{kBuiltForename1, kBuiltForename2};
-}
+ProgramConfig ProgramConfig::built_in() { return ProgramConfig{kBuiltForename1, kBuiltForename2}; }
 
 int run_program(Machine& m, const ProgramConfig& config) {
     MachineScope scope(m);

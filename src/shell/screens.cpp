@@ -121,8 +121,8 @@ void bye_screen() {
     setcolor(63);
     settextjustify(1, 1);
     settextstyle(0, 0, 15);  // cells of 120 x 120 pixels
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>(screen_max_y / 2), "B Y E");
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2), static_cast<std::int16_t>(screen_max_y / 2),
+              "B Y E");
     sleep(1);
 }
 
