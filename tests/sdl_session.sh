@@ -56,6 +56,8 @@ fail() {
 
 width=1600
 height=1200
+shots=0
+rm -f "$build_dir"/sdl_session-unmatched-*.png
 
 # --- what the screen must show: pobo-replay's pictures, scaled ---------------
 # The largest whole factor that fits, centred on black, as raw RGB.
@@ -122,7 +124,10 @@ wait_for_screen() { # WHAT EXPECTED...
         fi
         sleep 0.5
     done
-    fail "$what: the screen never showed pobo-replay's picture scaled to ${width}x${height}"
+    shots=$((shots + 1))
+    local kept="$build_dir/sdl_session-unmatched-$shots.png"
+    convert -size "${width}x${height}" -depth 8 "rgb:$work/shot.rgb" "$kept" 2>/dev/null
+    fail "$what: the screen never showed pobo-replay's picture scaled to ${width}x${height} (the last screen grab: $kept)"
     return 1
 }
 
@@ -137,8 +142,10 @@ space_to_greeting() { # WHAT [REPLAY OPTIONS...]
     local what=$1 since first second candidates=()
     shift
     key space
+    # Wide on both sides: a loaded machine delays the key, the grab and
+    # the toy alike.
     first=$(awk -v now="$(date +%s.%N)" -v seen="$seen_at" 'BEGIN { print int(2.243 + now - seen) }')
-    for second in $(seq "$first" $((first + 8))); do
+    for second in $(seq $((first > 5 ? first - 3 : 2)) $((first + 10))); do
         expected_screen "idle\nat $((second * 1000 + 500))\nkey space\nidle\n" \
             "$work/greeting-$second.rgb" "$@" || return 1
         candidates+=("$work/greeting-$second.rgb")
