@@ -87,8 +87,10 @@ display_number() {
 # Sets display and session_pid.
 start_session() {
     display=:$(display_number)
+    # No key repeat: on a loaded machine a key's release may come later
+    # than the repeat delay, and a repeated key plays again.
     xinit "$@" -- "$(command -v Xvfb)" "$display" -screen 0 "${width}x${height}x24" \
-        -nolisten tcp >"$work/xinit.log" 2>&1 </dev/null &
+        -nolisten tcp -ardelay 600000 >"$work/xinit.log" 2>&1 </dev/null &
     session_pid=$!
     sessions+=("$session_pid")
     local _
