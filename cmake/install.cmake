@@ -11,6 +11,9 @@
 #                                                    install rule beside its target)
 #   share/man/man6/pobo-klimpa.6.gz                  its manual page
 #   share/applications/pobo-klimpa.desktop           the menu entry
+#   share/xsessions/pobo-klimpa.desktop              the toddler session: a
+#                                                    login-screen entry that runs
+#                                                    only the toy
 #   share/icons/hicolor/scalable/apps/pobo-klimpa.svg  the menu icon
 #   share/doc/pobo-klimpa/copyright, changelog.gz    the package's copyright and history
 #
@@ -67,10 +70,16 @@ add_dependencies(pobo-klimpa pobo-klimpa-package-files)
 
 install(FILES ${POBO_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/pobo-klimpa.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# The toddler session names the installed toy by its full path: a display
+# manager starts sessions with a plain PATH that may lack /usr/games.
+set(POBO_INSTALLED_TOY ${CMAKE_INSTALL_PREFIX}/games/pobo-klimpa)
+configure_file(data/pobo-klimpa-session.desktop.in
+               ${POBO_PACKAGE_STAGE}/xsessions/pobo-klimpa.desktop @ONLY)
+install(FILES ${POBO_PACKAGE_STAGE}/xsessions/pobo-klimpa.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/xsessions)
 install(FILES data/pobo-klimpa.svg
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-# TODO: the project has not chosen a licence yet; data/copyright says so
-# ("License: other", all rights reserved). Replace it when one is chosen.
+# data/copyright: the licence of LICENSE (Expat) in Debian's machine-readable form.
 install(FILES data/copyright ${POBO_CHANGELOG_INSTALLED} DESTINATION ${POBO_PACKAGE_DOCDIR})
 
 # --- the Debian package --------------------------------------------------------
@@ -90,8 +99,11 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "\n"
     "It runs full screen and holds the keyboard, so the desktop's shortcuts\n"
     "reach the toy; a grown-up quits with Esc then y, or Ctrl-C. The sound\n"
-    "never peaks above -6 dBFS. It reads and writes no files and has no\n"
-    "network.")
+    "never peaks above -6 dBFS. It reads only its settings file (the\n"
+    "children's names), writes no files and has no network.\n"
+    "\n"
+    "A toddler session on the login screen runs only the toy, with no\n"
+    "desktop around it; quitting the toy ends the session.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

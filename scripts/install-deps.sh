@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox wmctrl x11-apps x11-utils libx11-dev libxtst-dev libxext-dev)
+    # --- The package check and the bare X session test.
+    packages+=(lintian desktop-file-utils xinit imagemagick)
     # --- The web build and its tests in Chromium (README: "Play it in a browser").
     packages+=(emscripten chromium)
     command -v node >/dev/null || packages+=(nodejs)
@@ -18,9 +20,21 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        # Nothing here can become root: say what root must run, and stop.
+        echo "These Debian packages are missing, and this user is not root and has no sudo." >&2
+        echo "Run this as root (for example after 'su -'), then start again:" >&2
+        echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null; }; then
+    echo "Installing failed. Where this user may not use sudo, run this as root, then start again:" >&2
+    echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed desktop toy: `cmake --install` puts exactly the binary, the
-# manual page, the menu entry, the icon and the package's copyright and
-# changelog in their standard places, and the installed binary runs. Where
-# the Debian tools are at hand, the .deb made by CPack is checked the same
-# way, unpacked into a clean folder tree.
+# manual page, the menu entry, the toddler session, the icon and the
+# package's copyright and changelog in their standard places, and the
+# installed binary runs. Where the Debian tools are at hand, the .deb made by
+# CPack is checked the same way, unpacked into a clean folder tree, and
+# lintian finds no error or warning in it.
 #
 #   bash tests/package_check.sh BUILD_DIR
 #
@@ -63,7 +64,8 @@ usr/share/applications/pobo-klimpa.desktop
 usr/share/doc/pobo-klimpa/changelog.gz
 usr/share/doc/pobo-klimpa/copyright
 usr/share/icons/hicolor/scalable/apps/pobo-klimpa.svg
-usr/share/man/man6/pobo-klimpa.6.gz"
+usr/share/man/man6/pobo-klimpa.6.gz
+usr/share/xsessions/pobo-klimpa.desktop"
 
 # Checks the installed tree under $1; $2 names it in messages.
 check_tree() {
@@ -102,7 +104,8 @@ $(diff <(echo "$expected_files") <(echo "$files"))"
         [ "$stamp" = 00000000 ] || fail "$what: $gz carries a time stamp ($stamp); gzip it with -n"
     done
 
-    local man="$root/usr/share/man/man6/pobo-klimpa.6.gz"
+    local man="$root/usr/share/man/man6/pobo-klimpa.6.gz
+usr/share/xsessions/pobo-klimpa.desktop"
     if [ -f "$man" ] && command -v groff >/dev/null; then
         zcat "$man" | groff -man -Tutf8 -ww >"$work/man.txt" 2>"$work/man.err"
         [ ! -s "$work/man.err" ] || fail "$what: groff warns about the manual page: $(cat "$work/man.err")"
@@ -128,11 +131,34 @@ $(diff <(echo "$expected_files") <(echo "$files"))"
     if [ -f "$desktop" ]; then
         grep -qx 'Exec=pobo-klimpa' "$desktop" || fail "$what: the .desktop file's Exec is not pobo-klimpa"
         grep -qx 'Icon=pobo-klimpa' "$desktop" || fail "$what: the .desktop file's Icon is not pobo-klimpa"
+    fi
+    # The toddler session runs the installed toy by its full path, full
+    # screen (no options), and nothing else.
+    local session="$root/usr/share/xsessions/pobo-klimpa.desktop"
+    if [ -f "$session" ]; then
+        grep -qx 'Exec=/usr/games/pobo-klimpa' "$session" ||
+            fail "$what: the session's Exec is not /usr/games/pobo-klimpa: $(grep '^Exec=' "$session")"
+        grep -qx 'Type=Application' "$session" || fail "$what: the session's Type is not Application"
+    fi
+    local entry
+    for entry in "$desktop" "$session"; do
+        [ -f "$entry" ] || continue
         if command -v desktop-file-validate >/dev/null; then
             # Hints are advice; errors and warnings are not.
-            desktop-file-validate "$desktop" 2>&1 | grep -v ': hint: ' >"$work/desktop.err"
+            desktop-file-validate "$entry" 2>&1 | grep -v ': hint: ' >"$work/desktop.err"
             [ ! -s "$work/desktop.err" ] || fail "$what: desktop-file-validate: $(cat "$work/desktop.err")"
+        else
+            echo "SKIPPED: desktop-file-validate (apt-get install desktop-file-utils)"
         fi
+    done
+    # The copyright file names the licence of LICENSE.
+    local copyright="$root/usr/share/doc/pobo-klimpa/copyright"
+    if [ -f "$copyright" ]; then
+        grep -qx 'License: Expat' "$copyright" || fail "$what: the copyright file does not name the Expat licence"
+        grep -q '^MIT License' "$source_dir/LICENSE" || fail "LICENSE is not the MIT licence"
+        grep -qx 'Copyright: 2026 The Pobo Klimpa authors' "$copyright" &&
+            grep -qx 'Copyright 2026 The Pobo Klimpa authors' "$source_dir/LICENSE" ||
+            fail "$what: the copyright file and LICENSE name different holders"
     fi
     local icon="$root/usr/share/icons/hicolor/scalable/apps/pobo-klimpa.svg"
     if [ -f "$icon" ]; then
@@ -173,6 +199,22 @@ else
         before=$failures
         check_tree "$work/deb-root" ".deb"
         [ $failures -eq $before ] && echo "ok: $(basename "$deb"), unpacked with dpkg-deb -x"
+        if command -v lintian >/dev/null; then
+            # Errors and warnings fail; information and pedantic tags are
+            # advice. (lintian warns that it runs as root; that is not about
+            # the package.)
+            lintian --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>"$work/lintian.err"
+            grep -E '^[EW]: ' "$work/lintian.out" >"$work/lintian.bad"
+            if [ -s "$work/lintian.bad" ]; then
+                fail ".deb: lintian: $(cat "$work/lintian.bad")"
+            elif grep -v 'running with root privileges' "$work/lintian.err" | grep -q .; then
+                fail ".deb: lintian did not run: $(cat "$work/lintian.err")"
+            else
+                echo "ok: lintian finds no error or warning"
+            fi
+        else
+            echo "SKIPPED: lintian (apt-get install lintian)"
+        fi
     fi
 fi
 

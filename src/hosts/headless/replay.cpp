@@ -8,6 +8,7 @@
 #include "hosts/headless/cp437.h"
 #include "hosts/headless/output_file.h"
 #include "platform/machine.h"
+#include "shell/names.h"
 
 namespace pobo {
 
@@ -159,22 +160,6 @@ std::string text_screen_utf8(const TextScreen& text) {
     return out;
 }
 
-// One forename, under the rules the build applies to its forenames.
-bool check_forename(const std::string& name, std::string& error) {
-    if (name.size() > 12) {
-        error = "a forename has at most 12 characters: '" + quote_for_message(name) + "'";
-        return false;
-    }
-    for (const char c : name) {
-        if (c < ' ' || c > '~') {
-            error = "a forename may only hold printable ASCII characters (space to tilde): '" +
-                    quote_for_message(name) + "'";
-            return false;
-        }
-    }
-    return true;
-}
-
 bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
@@ -183,7 +168,8 @@ bool parse_forenames(const std::string& text, ProgramConfig& config, std::string
     }
     const std::string names[2] = {text.substr(0, comma), text.substr(comma + 1)};
     for (const std::string& name : names) {
-        if (!check_forename(name, error)) return false;
+        error = forename_problem(name);
+        if (!error.empty()) return false;
     }
     config.forename_1 = names[0];
     config.forename_2 = names[1];

@@ -50,11 +50,8 @@ bool write_indexed_png(const std::string& path, const Screen& screen);
 bool write_indexed_png(const std::string& path, const Screen& screen, std::string& error);
 std::string text_screen_utf8(const TextScreen& text);  // 25 lines, each ending in a newline
 
-// One forename, checked as the build checks its forenames: at most 12
-// printable ASCII characters.
-bool check_forename(const std::string& name, std::string& error);
 // Forenames "A,B" for a run: exactly two (either may be empty, as in the
-// build), each checked by check_forename.
+// build), each checked as the build checks its forenames (shell/names.h).
 bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error);
 
 }  // namespace pobo

@@ -84,27 +84,6 @@ bool parse_key_name_or_byte(const std::vector<std::string>& words, std::size_t& 
 
 }  // namespace
 
-std::string quote_for_message(std::string_view text, std::size_t max_shown) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    std::size_t shown = 0;
-    for (const char c : text) {
-        if (shown == max_shown) return out + "...";
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\\') {
-            out += "\\\\";
-        } else if (b >= ' ' && b <= '~') {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        }
-        ++shown;
-    }
-    return out;
-}
-
 bool parse_key_name(const std::string& name, Keystroke& key) {
     if (name.size() == 1 && name[0] > ' ' && name[0] <= '~') {
         key = byte_key(static_cast<std::uint8_t>(name[0]));

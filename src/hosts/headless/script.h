@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "shell/names.h"  // quote_for_message
 
 namespace pobo {
 
@@ -35,11 +36,6 @@ constexpr std::int64_t virtual_ms_to_ns(std::int64_t ms) {
     constexpr std::int64_t kNsPerMs = 1'000'000;
     return (ms < 0 ? 0 : ms > kMaxVirtualMs ? kMaxVirtualMs : ms) * kNsPerMs;
 }
-
-// Outside text made safe to quote in a message: bytes other than printable
-// ASCII written as \xNN, a backslash as \\, cut after max_shown characters
-// with "..." so that a huge line stays one readable line.
-std::string quote_for_message(std::string_view text, std::size_t max_shown = 60);
 
 struct ScriptStep {
     enum class Kind { kKeys, kWait, kAt, kIdle };

@@ -4,11 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/sdl/x11_window.h"
+
 namespace pobo::sdl {
 
 namespace {
 
 constexpr const char* kTitle = "Pobo Klimpa";
+// How long the window may take to appear before the toy draws on without
+// it: a window manager maps a new window within a fraction of a second
+// when it runs at all.
+constexpr int kShowTimeoutMs = 5000;
 // More changed stretches than this are sent as one rectangle around them
 // all (each rectangle is one request to the X server).
 constexpr std::size_t kMaxRects = 256;
@@ -117,11 +123,24 @@ bool Display::open(const WindowOptions& options) {
         width *= window_factor(display);
         height *= window_factor(display);
     } else {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Borderless too, for when no window manager takes it full screen.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     }
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
-    if (window_ != nullptr) SDL_ShowWindow(window_);
+    const bool shown = window_ != nullptr && show_window_within(window_, kShowTimeoutMs);
+    if (window_ != nullptr && !shown) {
+        std::fprintf(stderr,
+                     "pobo-klimpa: the window was not shown within %d s (is the window manager "
+                     "still starting?); playing on, it appears when the desktop shows it\n",
+                     kShowTimeoutMs / 1000);
+        grab_pending_ = !options.windowed;
+    }
+    SDL_Rect bounds{};
+    if (shown && !options.windowed && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        // Full screen whether or not a window manager honoured the request.
+        cover_display_if_needed(window_, bounds);
+    }
     SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
     if (surface == nullptr) {
         std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());
@@ -131,12 +150,9 @@ bool Display::open(const WindowOptions& options) {
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_DisableScreenSaver();
-    if (!options.windowed) {
-        // The pointer cannot leave through a screen edge, and the keyboard
-        // is held (on X11 and Wayland alike).
-        SDL_SetWindowMouseGrab(window_, SDL_TRUE);
-        SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
-    }
+    // A window not yet really shown cannot be grabbed (SDL would retry
+    // for 5 s): the grab waits for its first exposure.
+    if (!options.windowed && !grab_pending_) grab_input();
     SDL_StartTextInput();
 
     SDL_DisplayMode mode{};
@@ -155,6 +171,19 @@ bool Display::open(const WindowOptions& options) {
         warm_up_ = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
     }
     return true;
+}
+
+void Display::grab_input() {
+    // The pointer cannot leave through a screen edge, and the keyboard is
+    // held (on X11 and Wayland alike).
+    SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+    SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    grab_pending_ = false;
+}
+
+void Display::invalidate() {
+    whole_ = true;
+    if (grab_pending_ && window_ != nullptr) grab_input();
 }
 
 void Display::finish_warm_up() {

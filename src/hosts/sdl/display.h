@@ -53,8 +53,10 @@ public:
     }
     // Shows the screen: sends the rows that changed since the last frame.
     void show(const Screen& screen);
-    // The window's image was lost or resized: the next frame is drawn whole.
-    void invalidate() { whole_ = true; }
+    // The window's image was lost or resized, or the window was shown: the
+    // next frame is drawn whole (and a grab put off until the window was
+    // really on screen is taken).
+    void invalidate();
     // The display's refresh period: frames are presented at most this often.
     std::int64_t frame_period_ns() const { return frame_period_ns_; }
     // One line on the window.
@@ -74,11 +76,14 @@ private:
                    int first_column, int end_column);
     void draw_shrunk(SDL_Surface& surface, const std::uint8_t* frame);
 
+    // Holds the keyboard and keeps the pointer inside (full screen).
+    void grab_input();
     // Waits for the thread that first writes the window image.
     void finish_warm_up();
 
     SDL_Window* window_ = nullptr;
     std::thread warm_up_;
+    bool grab_pending_ = false;
     bool has_frame_ = false;
     bool whole_ = true;
     std::uint64_t shown_version_ = 0;

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/sdl/quiet_libraries.h"
 #include "hosts/sdl/quit_signals.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/machine.h"
 #include "shell/program.h"
+#include "shell/settings.h"
 
 int main(int argc, char** argv) {
     pobo::sdl::HostOptions options;
@@ -23,8 +25,16 @@ int main(int argc, char** argv) {
                    "Loudness from 0 to 100 (default 60); even 100 peaks at -6 dBFS")
         ->check(CLI::Range(0, 100));
     app.add_flag("--mute", options.mute, "No sound at all");
+    std::string names;
+    app.add_option("--names", names,
+                   "The children's names, such as ANNA,BEN: at most two, at most 12 printable "
+                   "ASCII characters each, letters made capitals (default: the names line of "
+                   "the settings file, else those fixed when the toy was built)");
     app.set_version_flag("--version", "pobo-klimpa " POBO_VERSION);
     app.footer(
+        "Settings file: $XDG_CONFIG_HOME/pobo-klimpa/settings, else "
+        "~/.config/pobo-klimpa/settings; a line such as 'names = ANNA, BEN' names the "
+        "children, and a line starting with # is a comment.\n"
         "Environment: POBO_SDL_REPORT=1 prints figures on the window, the frames and the sound "
         "on exit; SDL_FRAMEBUFFER_ACCELERATION=1 draws through OpenGL with vsync; "
         "SDL_AUDIODRIVER picks SDL's sound driver.");
@@ -38,6 +48,15 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
 
+    std::string problem;
+    const pobo::ProgramConfig config = pobo::config_for_run(
+        app.count("--names") > 0 ? std::optional<std::string>(names) : std::nullopt,
+        pobo::settings_path(), problem);
+    if (!problem.empty()) std::fprintf(stderr, "pobo-klimpa: %s\n", problem.c_str());
+
+    // Before SDL loads the libraries, and before any thread reads the
+    // environment.
+    pobo::sdl::quiet_libraries();
     // Before any other thread starts: they all inherit the blocked signals.
     pobo::sdl::QuitSignals signals;
     pobo::Machine machine;
@@ -46,7 +65,7 @@ int main(int argc, char** argv) {
         pobo::sdl::SdlHost host(machine, signals, options);
         machine.attach(&host);
         try {
-            status = pobo::run_program(machine, pobo::ProgramConfig::built_in());
+            status = pobo::run_program(machine, config);
         } catch (const pobo::ProgramExit& exit) {
             status = exit.status;
         }

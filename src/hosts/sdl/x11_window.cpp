@@ -1,0 +1,123 @@
+#include "hosts/sdl/x11_window.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace pobo::sdl {
+
+namespace {
+
+struct X11Window {
+    ::Display* display = nullptr;
+    ::Window window = 0;
+};
+
+// SDL's X connection and window; display is null for other drivers.
+X11Window x11_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return X11Window{};
+    }
+    return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+// Waits on its own thread until the show is done or the time is up; then
+// sends the MapNotify that SDL waits for. A second connection, because
+// SDL's is busy in that wait on the main thread (SDL has called
+// XInitThreads, so two connections on two threads are safe).
+class MapWatch {
+public:
+    MapWatch(std::string display_name, ::Window window, int timeout_ms)
+        : thread_([this, display_name, window, timeout_ms] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (done_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                 [this] { return shown_; })) {
+                  return;
+              }
+              lock.unlock();
+              send_map_notify(display_name, window);
+              fired_ = true;
+          }) {}
+    ~MapWatch() { finish(); }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    // The show returned; true when it needed the MapNotify sent from here.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            shown_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    static void send_map_notify(const std::string& display_name, ::Window window) {
+        ::Display* display = XOpenDisplay(display_name.c_str());
+        if (display == nullptr) return;
+        XEvent event{};
+        event.xmap.type = MapNotify;
+        event.xmap.display = display;
+        event.xmap.event = window;
+        event.xmap.window = window;
+        event.xmap.override_redirect = False;
+        // SDL selects StructureNotifyMask on its windows, so its connection
+        // receives this.
+        XSendEvent(display, window, False, StructureNotifyMask, &event);
+        XFlush(display);
+        XCloseDisplay(display);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool shown_ = false;
+    bool fired_ = false;  // written by the thread before it ends; read after join
+    std::thread thread_;
+};
+
+}  // namespace
+
+bool show_window_within(SDL_Window* window, int timeout_ms) {
+    const X11Window x11 = x11_window(window);
+    if (x11.display == nullptr) {
+        SDL_ShowWindow(window);
+        return true;
+    }
+    MapWatch watch(DisplayString(x11.display), x11.window, timeout_ms);
+    SDL_ShowWindow(window);
+    return !watch.finish();
+}
+
+bool cover_display_if_needed(SDL_Window* window, const SDL_Rect& bounds) {
+    const X11Window x11 = x11_window(window);
+    if (x11.display == nullptr) return false;
+    // A window manager that honours the request has resized the window
+    // before it maps it, so by now the server knows the final size.
+    XSync(x11.display, False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x11.display, x11.window, &attributes) == 0) return false;
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(x11.display, x11.window, attributes.root, 0, 0, &x, &y, &child);
+    if (x == bounds.x && y == bounds.y && attributes.width == bounds.w &&
+        attributes.height == bounds.h) {
+        return false;
+    }
+    XMoveResizeWindow(x11.display, x11.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                      static_cast<unsigned>(bounds.h));
+    XRaiseWindow(x11.display, x11.window);
+    XSync(x11.display, False);
+    return true;
+}
+
+}  // namespace pobo::sdl

@@ -1,0 +1,370 @@
+#!/usr/bin/env bash
+# pobo-klimpa as the whole X session, the way a display manager starts the
+# toddler session: xinit runs the toy as the only client of a bare virtual
+# X server, with no window manager, and the server ends when the toy ends.
+# Checked here:
+#   - the toddler session's Exec (data/pobo-klimpa-session.desktop.in) is
+#     the toy alone, full screen;
+#   - full screen with no window manager: the window covers the screen, and
+#     every screen the toy waits on is pobo-replay's picture of it, scaled
+#     by the largest whole factor and centred on black (no cut edges);
+#   - the children's names from --names and from the settings file: the
+#     greeting greets them and V grows their letters as they are typed;
+#   - a bad name or settings file: one line on stderr, and the toy plays
+#     with the built-in names;
+#   - no sound device: the toy's own one line on stderr, none of ALSA's;
+#   - a window manager that does not answer (stopped): one line on stderr,
+#     no hang, and the toy plays once the window manager wakes.
+#
+#   bash tests/sdl_session.sh BUILD_DIR
+#
+# Waits poll the X server and the screen with generous bounds; nothing here
+# asserts how fast anything happens.
+set -u
+
+build_dir=${1:?usage: sdl_session.sh BUILD_DIR}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+toy="$build_dir/pobo-klimpa"
+replay="$build_dir/pobo-replay"
+if grep -q '^POBO_BUILD_SDL:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+    echo "SKIPPED: this build leaves out the desktop toy (POBO_BUILD_SDL=OFF)"
+    exit 0
+fi
+for program in "$toy" "$replay"; do
+    [ -x "$program" ] || { echo "FAILED: $program has not been built"; exit 1; }
+done
+for tool in Xvfb xinit xdpyinfo xwininfo xprop xdotool xwd convert openbox xlogo; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: needs $tool (scripts/install-deps.sh test: xvfb xinit x11-utils xdotool x11-apps imagemagick openbox)"
+        exit 0
+    fi
+done
+
+work=$(mktemp -d)
+sessions=()
+cleanup() {
+    local pid
+    for pid in "${sessions[@]}"; do kill "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+width=1600
+height=1200
+shots=0
+rm -f "$build_dir"/sdl_session-unmatched-*.png
+
+# --- what the screen must show: pobo-replay's pictures, scaled ---------------
+# The largest whole factor that fits, centred on black, as raw RGB.
+expected_screen() { # SCRIPT OUT [REPLAY OPTIONS...]
+    local script=$1 out=$2
+    shift 2
+    printf '%b' "$script" | "$replay" "$@" --png "$work/replay.png" - >/dev/null ||
+        { fail "pobo-replay could not draw the expected screen for '$script'"; return 1; }
+    local w h factor
+    read -r w h < <(convert "$work/replay.png" -format '%w %h\n' info:)
+    factor=$(( width / w < height / h ? width / w : height / h ))
+    convert "$work/replay.png" -sample "$((w * factor))x$((h * factor))" -background black \
+        -gravity center -extent "${width}x${height}" -depth 8 "rgb:$out"
+}
+info_screen=$work/info.rgb
+expected_screen 'idle\n' "$info_screen" || exit 1
+
+# --- an X server with the toy as its only client, as a display manager runs it --
+display_number() {
+    local n
+    for n in $(seq $((200 + $$ % 400)) 999); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
+    done
+}
+
+# Starts the session: xinit runs CLIENT... as the session's one program.
+# Sets display and session_pid.
+start_session() {
+    display=:$(display_number)
+    # No key repeat: on a loaded machine a key's release may come later
+    # than the repeat delay, and a repeated key plays again.
+    xinit "$@" -- "$(command -v Xvfb)" "$display" -screen 0 "${width}x${height}x24" \
+        -nolisten tcp -ardelay 600000 >"$work/xinit.log" 2>&1 </dev/null &
+    session_pid=$!
+    sessions+=("$session_pid")
+    local _
+    for _ in $(seq 300); do
+        xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+        kill -0 "$session_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the X server $display did not start: $(cat "$work/xinit.log")"
+    return 1
+}
+
+# The toy's visible window, waited for up to 60 s.
+toy_window() {
+    DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Pobo Klimpa$' 2>/dev/null | head -1
+}
+
+# Waits up to 30 s for the whole screen to be one of EXPECTED... (raw RGB);
+# sets matched to that file and seen_at to the moment (seconds).
+wait_for_screen() { # WHAT EXPECTED...
+    local what=$1 _ candidate
+    shift
+    for _ in $(seq 60); do
+        if xwd -display "$display" -root -silent >"$work/shot.xwd" 2>/dev/null &&
+            convert "xwd:$work/shot.xwd" -depth 8 "rgb:$work/shot.rgb" 2>/dev/null; then
+            for candidate in "$@"; do
+                if cmp -s "$work/shot.rgb" "$candidate"; then
+                    matched=$candidate
+                    seen_at=$(date +%s.%N)
+                    return 0
+                fi
+            done
+        fi
+        sleep 0.5
+    done
+    shots=$((shots + 1))
+    local kept="$build_dir/sdl_session-unmatched-$shots.png"
+    convert -size "${width}x${height}" -depth 8 "rgb:$work/shot.rgb" "$kept" 2>/dev/null
+    fail "$what: the screen never showed pobo-replay's picture scaled to ${width}x${height} (the last screen grab: $kept)"
+    return 1
+}
+
+# Closes the information screen with a space and waits for the greeting.
+# The toy seeds its colours with the second at which that key arrives (as
+# pobo-replay does with its virtual clock), so the greeting is matched
+# against pobo-replay's for each second the key may have come at: the
+# information screen showed at 2.24 s of the toy's clock, when the screen
+# grab saw it or somewhat before. Sets prefix to the script that leads
+# there.
+space_to_greeting() { # WHAT [REPLAY OPTIONS...]
+    local what=$1 since first second candidates=()
+    shift
+    key space
+    # Wide on both sides: a loaded machine delays the key, the grab and
+    # the toy alike.
+    first=$(awk -v now="$(date +%s.%N)" -v seen="$seen_at" 'BEGIN { print int(2.243 + now - seen) }')
+    for second in $(seq $((first > 5 ? first - 3 : 2)) $((first + 10))); do
+        expected_screen "idle\nat $((second * 1000 + 500))\nkey space\nidle\n" \
+            "$work/greeting-$second.rgb" "$@" || return 1
+        candidates+=("$work/greeting-$second.rgb")
+    done
+    wait_for_screen "$what" "${candidates[@]}" || return 1
+    second=${matched##*greeting-}
+    second=${second%.rgb}
+    prefix="idle\nat $((second * 1000 + 500))\nkey space\nidle\n"
+}
+
+key() { DISPLAY=$display xdotool key "$@"; }
+
+# Esc then y, again until the session has ended (a picture still running
+# may end its pause on the Esc and then forget it); then the X server must
+# be gone too.
+quit_and_check_server_ends() { # WHAT
+    local _ tries
+    for tries in 1 2 3 4 5 6 7 8; do
+        key Escape 2>/dev/null
+        sleep 0.8
+        key y 2>/dev/null
+        for _ in $(seq 40); do
+            kill -0 "$session_pid" 2>/dev/null || break 2
+            sleep 0.1
+        done
+    done
+    for _ in $(seq 100); do
+        kill -0 "$session_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$session_pid" 2>/dev/null; then
+        fail "$1: the session still runs after Esc, y"
+        kill "$session_pid" 2>/dev/null
+        return 1
+    fi
+    wait "$session_pid" 2>/dev/null
+    xdpyinfo -display "$display" >/dev/null 2>&1 && fail "$1: the X server outlived the toy"
+    return 0
+}
+
+# The session's client: the toy with these options and environment, its
+# stderr kept in $work/toy.err (a display manager keeps it in
+# ~/.xsession-errors).
+write_client() { # ENV-ASSIGNMENTS... -- TOY OPTIONS...
+    {
+        echo '#!/bin/bash'
+        printf 'exec env SDL_AUDIODRIVER=dummy'
+        while [ "$1" != -- ]; do printf ' %q' "$1"; shift; done
+        shift
+        printf ' %q' "$toy" "$@"
+        printf ' 2>%q\n' "$work/toy.err"
+    } >"$work/client.sh"
+    chmod +x "$work/client.sh"
+}
+
+# --- the toddler session's entry -------------------------------------------------
+session_entry="$source_dir/data/pobo-klimpa-session.desktop.in"
+exec_line=$(grep '^Exec=' "$session_entry")
+[ "$exec_line" = 'Exec=@POBO_INSTALLED_TOY@' ] ||
+    fail "the session's Exec is '$exec_line', not the toy alone with no options (full screen)"
+
+# --- 1. the session: full screen with no window manager, only client, ends with the toy
+config_home=$work/config
+mkdir -p "$config_home/pobo-klimpa"
+write_client XDG_CONFIG_HOME="$config_home" -- # the Exec line: the toy, no options
+if start_session "$work/client.sh"; then
+    window=$(toy_window)
+    if [ -z "$window" ]; then
+        fail "session: no window appeared"
+    else
+        geometry=$(xwininfo -display "$display" -id "$window" |
+            awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x","y" "w"x"h}')
+        [ "$geometry" = "0,0 ${width}x${height}" ] ||
+            fail "session: the window is at $geometry, not over the whole ${width}x${height} screen"
+        # The only mapped window on the server is the toy's.
+        others=0
+        for child in $(xwininfo -display "$display" -root -children | awk '/^ +0x/{print $1}'); do
+            [ "$child" = "$(printf '0x%x' "$window")" ] && continue
+            xwininfo -display "$display" -id "$child" | grep -q 'Map State: IsViewable' && others=$((others + 1))
+        done
+        [ $others -eq 0 ] || fail "session: $others other windows are on screen"
+        wait_for_screen "session, information screen" "$info_screen" && echo "ok: session: the information screen fills the screen"
+    fi
+    quit_and_check_server_ends "session" && echo "ok: session: Esc, y ended the toy and the X server with it"
+    [ ! -s "$work/toy.err" ] || fail "session: the toy wrote to stderr: $(cat "$work/toy.err")"
+fi
+
+# --- 2. names from --names and from the settings file ------------------------------
+names_scenario() { # WHAT
+    start_session "$work/client.sh" || return
+    if [ -z "$(toy_window)" ]; then
+        fail "$1: no window appeared"
+    elif wait_for_screen "$1, information screen" "$info_screen"; then
+        # The greeting after the information screen is the second of the
+        # run (the first came before it): it greets BEN.
+        space_to_greeting "$1, the greeting of BEN" --forenames ANNA,BEN &&
+            expected_screen "${prefix}key v\nidle\n" "$work/v.rgb" --forenames ANNA,BEN &&
+            expected_screen "${prefix}key v\nidle\nkey b\nidle\n" "$work/v-b.rgb" --forenames ANNA,BEN &&
+            expected_screen "${prefix}key v\nidle\nkey b\nidle\nkey n\nidle\n" "$work/v-bn.rgb" --forenames ANNA,BEN &&
+            key v && wait_for_screen "$1, V with BEN's letters" "$work/v.rgb" &&
+            key b && wait_for_screen "$1, V after b" "$work/v-b.rgb" &&
+            key n && wait_for_screen "$1, V after b, n" "$work/v-bn.rgb" &&
+            echo "ok: $1: greets BEN, and V grows his letters as they are typed"
+    fi
+    quit_and_check_server_ends "$1"
+    [ ! -s "$work/toy.err" ] || fail "$1: the toy wrote to stderr: $(cat "$work/toy.err")"
+}
+printf 'names = nothing, here\n' >"$config_home/pobo-klimpa/settings"
+write_client XDG_CONFIG_HOME="$config_home" -- --names anna,ben
+names_scenario "--names anna,ben (over the settings file)"
+printf '# the children\nnames = anna, ben\n' >"$config_home/pobo-klimpa/settings"
+write_client XDG_CONFIG_HOME="$config_home" -- # as the toddler session runs it
+names_scenario "settings file 'names = anna, ben'"
+
+# --- 3. bad names or settings: one line, and the toy plays with the built-in names
+bad_scenario() { # WHAT WANTED-IN-LINE [ENV...] -- [OPTIONS...]
+    local what=$1 wanted=$2
+    shift 2
+    write_client "$@"
+    start_session "$work/client.sh" || return
+    if [ -z "$(toy_window)" ]; then
+        fail "$what: no window appeared"
+    elif wait_for_screen "$what, information screen" "$info_screen"; then
+        space_to_greeting "$what, the greeting with the built-in names" &&
+            echo "ok: $what: the toy plays with the built-in names"
+    fi
+    quit_and_check_server_ends "$what"
+    if [ "$(wc -l <"$work/toy.err")" -ne 1 ] || ! grep -q "^pobo-klimpa: .*$wanted.*; playing with the built-in names$" "$work/toy.err"; then
+        fail "$what: wanted one line on stderr about '$wanted', got: $(cat "$work/toy.err")"
+    else
+        echo "ok: $what: $(cat "$work/toy.err")"
+    fi
+}
+bad_home=$work/bad
+mkdir -p "$bad_home/pobo-klimpa"
+bad_scenario "13-character name" "at most 12 characters" -- --names ABCDEFGHIJKLM,BEN
+bad_scenario "control character" "printable ASCII" -- --names "$(printf 'AN\033NA')"
+bad_scenario "third name" "at most two names" -- --names ANNA,BEN,CARL
+head -c 3000 "$toy" >"$bad_home/pobo-klimpa/settings"
+bad_scenario "garbage settings file" "line 1: not a setting" XDG_CONFIG_HOME="$bad_home" --
+rm "$bad_home/pobo-klimpa/settings"
+ln -s settings "$bad_home/pobo-klimpa/settings"
+bad_scenario "unreadable settings file" "cannot be read" XDG_CONFIG_HOME="$bad_home" --
+rm "$bad_home/pobo-klimpa/settings"
+mkdir "$bad_home/pobo-klimpa/settings"
+bad_scenario "settings file that is a folder" "is not a plain file" XDG_CONFIG_HOME="$bad_home" --
+
+# --- 4. no sound device: the toy's own one line, none of ALSA's ----------------------
+# SDL's ALSA driver on a card that does not exist, whatever this machine has.
+write_client SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 --
+if start_session "$work/client.sh"; then
+    if [ -z "$(toy_window)" ]; then
+        fail "no sound device: no window appeared"
+    else
+        wait_for_screen "no sound device, information screen" "$info_screen"
+    fi
+    quit_and_check_server_ends "no sound device"
+    if [ "$(wc -l <"$work/toy.err")" -eq 1 ] && grep -q '^pobo-klimpa: ' "$work/toy.err"; then
+        echo "ok: no sound device: one line: $(cat "$work/toy.err")"
+    else
+        fail "no sound device: wanted the toy's one line on stderr, got: $(cat "$work/toy.err")"
+    fi
+fi
+
+# --- 5. a window manager that does not answer ------------------------------------
+# openbox manages a first window (so it surely holds the map requests),
+# then is stopped: the toy's map request waits with it.
+cat >"$work/stuck-wm.sh" <<EOF
+#!/bin/sh
+openbox >"$work/openbox.log" 2>&1 &
+echo \$! >"$work/openbox.pid"
+exec xlogo
+EOF
+chmod +x "$work/stuck-wm.sh"
+if start_session "$work/stuck-wm.sh"; then
+    managed=""
+    for _ in $(seq 300); do
+        logo=$(DISPLAY=$display xdotool search --name '^xlogo$' 2>/dev/null | head -1)
+        [ -n "$logo" ] && xprop -display "$display" -id "$logo" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = ' &&
+            { managed=yes; break; }
+        sleep 0.1
+    done
+    wm=$(cat "$work/openbox.pid" 2>/dev/null)
+    if [ -z "$managed" ] || [ -z "$wm" ]; then
+        fail "stopped window manager: openbox never managed a window"
+    else
+        kill -STOP "$wm"
+        DISPLAY=$display SDL_AUDIODRIVER=dummy "$toy" 2>"$work/stuck.err" &
+        toy_pid=$!
+        # The toy's one line says it plays on without the window.
+        for _ in $(seq 300); do
+            [ -s "$work/stuck.err" ] && break
+            sleep 0.1
+        done
+        grep -q '^pobo-klimpa: the window was not shown within 5 s' "$work/stuck.err" &&
+            [ "$(wc -l <"$work/stuck.err")" -eq 1 ] ||
+            fail "stopped window manager: wanted one line saying so, got: $(cat "$work/stuck.err")"
+        kill -CONT "$wm"
+        window=$(toy_window)
+        if [ -z "$window" ]; then
+            fail "stopped window manager: the window never appeared after it woke"
+        elif wait_for_screen "woken window manager, information screen" "$info_screen"; then
+            space_to_greeting "woken window manager, the greeting" &&
+                echo "ok: a stopped window manager: one line, no hang, and the toy plays once it wakes"
+        fi
+        kill -TERM "$toy_pid" 2>/dev/null
+        for _ in $(seq 100); do
+            kill -0 "$toy_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$toy_pid" 2>/dev/null && { fail "stopped window manager: the toy did not end on SIGTERM"; kill -KILL "$toy_pid"; }
+        wait "$toy_pid" 2>/dev/null
+        [ "$(wc -l <"$work/stuck.err")" -eq 1 ] || fail "stopped window manager: more lines on stderr: $(cat "$work/stuck.err")"
+    fi
+    kill "$session_pid" 2>/dev/null
+    wait "$session_pid" 2>/dev/null
+fi
+
+[ $failures -eq 0 ] || exit 1
+echo "PASSED"
