@@ -54,6 +54,31 @@ void WebHost::read_clock() {
 
 std::int64_t WebHost::wait_until_ns(std::int64_t t_ns) {
     read_clock();
+    let_time_go(t_ns);
+    if (now_ns_ - last_turn_ns_ >= kTurnEveryNs) {
+        give_page_turn(now_ns_);
+        let_time_go(t_ns);
+    }
+    pump();
+    present_if_due();
+    while (t_ns - now_ns_ >= kSleepSlackNs) {
+        std::int64_t wake_ns = t_ns;
+        if (frame_wanted()) wake_ns = std::min(wake_ns, last_present_ns_ + kFramePeriodNs);
+        give_page_turn(wake_ns);
+        // The page's turn itself may have run long (a timer fired late, the
+        // browser paused): checked here too, so that host time never ends a
+        // wait more than kMaxBehindNs past the machine clock, and the machine
+        // clock never leaps (Machine::sync leaps at 50 ms). The machine times
+        // of the program's sounds and screens then depend on nothing but the
+        // program and the moments its keys arrive.
+        let_time_go(t_ns);
+        pump();
+        present_if_due();
+    }
+    return t_ns + kSyncStepNs;
+}
+
+void WebHost::let_time_go(std::int64_t t_ns) {
     const std::int64_t behind_ns = now_ns_ - t_ns;
     if (behind_ns > worst_behind_ns_) {
         worst_behind_ns_ = behind_ns;
@@ -66,17 +91,6 @@ std::int64_t WebHost::wait_until_ns(std::int64_t t_ns) {
         last_turn_ns_ -= behind_ns;
         last_present_ns_ -= behind_ns;
     }
-    if (now_ns_ - last_turn_ns_ >= kTurnEveryNs) give_page_turn(now_ns_);
-    pump();
-    present_if_due();
-    while (t_ns - now_ns_ >= kSleepSlackNs) {
-        std::int64_t wake_ns = t_ns;
-        if (frame_wanted()) wake_ns = std::min(wake_ns, last_present_ns_ + kFramePeriodNs);
-        give_page_turn(wake_ns);
-        pump();
-        present_if_due();
-    }
-    return t_ns + kSyncStepNs;
 }
 
 void WebHost::give_page_turn(std::int64_t wake_ns) {

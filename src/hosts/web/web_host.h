@@ -34,6 +34,9 @@ public:
 
 private:
     void read_clock();
+    // Host time has run past the machine clock's t_ns by more than the
+    // host lets it: the time is let go (see kMaxBehindNs).
+    void let_time_go(std::int64_t t_ns);
     void pump();
     void give_page_turn(std::int64_t wake_ns);
     bool frame_wanted() const;
