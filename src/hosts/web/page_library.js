@@ -8,7 +8,7 @@
 //                   or none for silence
 //   startTimeS      what time() gives at the start, when the page fixes it
 //   keepLogs        keep keyLog and toneLog (tests)
-//   onScreenChange(canvas), onFrame(rgba, w, h), onEnded(status)   the page's hooks
+//   onScreenChange(canvas), onFrame(rgba, w, h, hash), onEnded(status)   the page's hooks
 //   originMs        performance.now() when the program started
 //   longestHoldMs   the longest the program has kept the page from its turn
 //   worstBehindMs   the furthest real time has run ahead of the machine clock
@@ -24,8 +24,6 @@ mergeInto(LibraryManager.library, {
         // (their crystals differ), the two are tied anew while the speaker
         // is silent.
         kMaxDriftS: 0.02,
-        // How loud the speaker plays: the square wave peaks at 0.3.
-        kVolume: 0.3,
         // Changes kept at most while the audio context is still starting.
         kMostWaiting: 256,
         speaker: null,
@@ -96,7 +94,9 @@ mergeInto(LibraryManager.library, {
         },
         schedule: function (pageMs, divisor, scheduled) {
             var context = Module.audioContext;
-            if (PoboPage.speaker === null) PoboPage.speaker = new PoboSpeaker(context, PoboPage.kVolume);
+            if (PoboPage.speaker === null) {
+                PoboPage.speaker = Module.preparedSpeaker || new PoboSpeaker(context, PoboSpeaker.kVolume);
+            }
             var nowMs = performance.now();
             var anchor = PoboPage.anchor;
             var anchored = anchor === null ||
@@ -157,7 +157,7 @@ mergeInto(LibraryManager.library, {
     },
 
     pobo_page_show__deps: ['$PoboPage'],
-    pobo_page_show: function (rgba, width, height) {
+    pobo_page_show: function (rgba, width, height, hash) {
         // Two canvases, one for each size of screen, each keeping its
         // pixels: resizing a canvas would cost the page a frame or two.
         var canvas = height === Module.textCanvas.height ? Module.textCanvas : Module.canvas;
@@ -172,7 +172,7 @@ mergeInto(LibraryManager.library, {
             Module.textCanvas.hidden = canvas !== Module.textCanvas;
             if (Module.onScreenChange) Module.onScreenChange(canvas);
         }
-        if (Module.onFrame) Module.onFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+        if (Module.onFrame) Module.onFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, hash >>> 0);
     },
 
     pobo_page_speaker__deps: ['$PoboPage'],
@@ -185,6 +185,10 @@ mergeInto(LibraryManager.library, {
             Module.toneLog.push(
                 {ms: atMs, pageMs: pageMs, hz: divisor !== 0 ? freqHz : 0, divisor: divisor, scheduled: scheduled});
         }
+    },
+
+    pobo_page_logs_frames: function () {
+        return Module.keepLogs ? 1 : 0;
     },
 
     pobo_page_start_time_s: function () {
@@ -204,7 +208,8 @@ mergeInto(LibraryManager.library, {
     pobo_page_ended: function (status) {
         PoboPage.noteHold();
         PoboPage.waiting = [];
-        if (PoboPage.speaker !== null) PoboPage.speaker.close();
+        var speaker = PoboPage.speaker || Module.preparedSpeaker;
+        if (speaker) speaker.close();
         Module.exitStatus = status;
         // The page may start a new run: not from inside this one.
         setTimeout(function () {

@@ -33,6 +33,17 @@ constexpr std::int64_t kFramePeriodNs = 16'666'667;
 
 constexpr double kNsPerMs = 1e6;
 
+// FNV-1a over the frame's 32-bit words (the tests hash pobo-replay's screens
+// the same way, web/test/png.js). Computed here rather than in the page's
+// JavaScript, which took 10-40 ms a frame before the browser had optimised it.
+std::uint32_t frame_hash(const std::uint32_t* words, std::size_t count) {
+    constexpr std::uint32_t kOffsetBasis = 0x811c9dc5u;
+    constexpr std::uint32_t kPrime = 0x01000193u;
+    std::uint32_t hash = kOffsetBasis;
+    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ words[i]) * kPrime;
+    return hash;
+}
+
 }  // namespace
 
 WebHost::WebHost(Machine& machine)
@@ -161,7 +172,8 @@ void WebHost::present(const Screen& screen) {
     const std::size_t count = static_cast<std::size_t>(kScreenWidth) * height;
     std::uint32_t* out = rgba_.get();
     for (std::size_t i = 0; i < count; ++i) out[i] = colours[source[i] & 15];
-    pobo_page_show(out, kScreenWidth, height);
+    const std::uint32_t hash = pobo_page_logs_frames() != 0 ? frame_hash(out, count) : 0;
+    pobo_page_show(out, kScreenWidth, height, hash);
 
     has_frame_ = true;
     shown_version_ = screen.version;
