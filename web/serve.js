@@ -92,18 +92,30 @@ async function handle(root, request, response) {
         return;
     }
     let body = null;
+    let stat = null;
     try {
+        stat = await fs.promises.stat(found.file);
         body = await fs.promises.readFile(found.file);
     } catch (error) {
         answer(response, 404, 'not found', head);  // a folder, or gone since
         return;
     }
-    response.writeHead(200, {
+    // Browsers keep the files but ask each time whether they changed
+    // (no-cache); an unchanged file is answered without its body, so the
+    // service worker's keeping the page's files costs no second download.
+    const tag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs).toString(16)}"`;
+    const headers = {
         'Content-Type': kTypes[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
-        'Content-Length': body.length,
         'Cache-Control': 'no-cache',
+        'ETag': tag,
+        'Last-Modified': stat.mtime.toUTCString(),
         'X-Content-Type-Options': 'nosniff',
-    });
+    };
+    if (request.headers['if-none-match'] === tag) {
+        response.writeHead(304, headers).end();
+        return;
+    }
+    response.writeHead(200, {...headers, 'Content-Length': body.length});
     response.end(head ? undefined : body);
 }
 

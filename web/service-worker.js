@@ -8,11 +8,12 @@ const kCache = `pobo-klimpa-${kVersion}`;
 const kFiles = ['./', 'index.html', 'pobo-klimpa.js', 'pobo-klimpa.wasm', 'manifest.webmanifest', 'pobo-klimpa.svg'];
 
 self.addEventListener('install', (event) => {
-    // Every file from the server itself, not from the browser's HTTP cache:
-    // one build's files, all together, or the install fails and the old
-    // cache stays in use.
+    // One build's files, all together, or the install fails and the old
+    // cache stays in use. Each is checked with the server (no-cache): the
+    // page has just downloaded them, and a server that tells unchanged
+    // files (ETag) sends none of them again.
     event.waitUntil(caches.open(kCache)
-        .then((cache) => cache.addAll(kFiles.map((file) => new Request(file, {cache: 'reload'}))))
+        .then((cache) => cache.addAll(kFiles.map((file) => new Request(file, {cache: 'no-cache'}))))
         .then(() => self.skipWaiting()));
 });
 

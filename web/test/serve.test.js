@@ -52,14 +52,15 @@ after(() => {
 
 // One request with the path sent exactly as written (no normalising by a
 // client library): {status, type, body}.
-function rawRequest(requestPath, method = 'GET') {
+function rawRequest(requestPath, method = 'GET', headers = {}) {
     return new Promise((resolve, reject) => {
-        const request = http.request({host: '127.0.0.1', port, method, path: requestPath, timeout: kTimeoutMs},
+        const request = http.request({host: '127.0.0.1', port, method, path: requestPath, headers, timeout: kTimeoutMs},
             (response) => {
                 const chunks = [];
                 response.on('data', (chunk) => chunks.push(chunk));
                 response.on('end', () => resolve({status: response.statusCode, type: response.headers['content-type'],
                                                    length: response.headers['content-length'],
+                                                   tag: response.headers.etag,
                                                    body: Buffer.concat(chunks).toString()}));
             });
         request.on('timeout', () => request.destroy(new Error(`no answer to ${requestPath} in ${kTimeoutMs} ms`)));
@@ -102,6 +103,10 @@ test('serves the files of its folder with their types', async () => {
         const got = await rawRequest(requestPath);
         assert.deepEqual([got.status, got.type, got.body], [status, type, body], requestPath);
     }
+    // Kept by the browser, asked again: unchanged, no body.
+    const tag = (await rawRequest('/pobo-klimpa.wasm')).tag;
+    assert.deepEqual(await rawRequest('/pobo-klimpa.wasm', 'GET', {'If-None-Match': tag}),
+                     {status: 304, type: 'application/wasm', length: undefined, tag, body: ''});
     const head = await rawRequest('/pobo-klimpa.wasm', 'HEAD');
     assert.deepEqual([head.status, head.type, head.length, head.body],
                      [200, 'application/wasm', String('pobo-klimpa.wasm'.length), '']);
