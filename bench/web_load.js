@@ -14,6 +14,8 @@
 //   POBO_REPLAY    pobo-replay, which draws the logo to look for (default build/pobo-replay)
 //   POBO_CHROMIUM  the browser (default /usr/bin/chromium)
 // playwright-core comes from web/test/node_modules (cd web/test && npm ci).
+// The page is served by web/serve.js on 127.0.0.1; the service worker is
+// on, so warm loads come from its cache.
 'use strict';
 
 const fs = require('node:fs');
@@ -23,15 +25,12 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const kRepoRoot = path.resolve(__dirname, '..');
-const {chromium} = require(path.join(kRepoRoot, 'web', 'test', 'node_modules', 'playwright-core'));
+const {launchBrowser} = require(path.join(kRepoRoot, 'web', 'test', 'browser.js'));
 const {serve} = require(path.join(kRepoRoot, 'web', 'serve.js'));
 const {frameHash, toRgba} = require(path.join(kRepoRoot, 'web', 'test', 'png.js'));
 const {runReplay} = require(path.join(kRepoRoot, 'web', 'test', 'replay.js'));
 
 const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
-const kBrowser = process.env.POBO_CHROMIUM || '/usr/bin/chromium';
-const kBrowserFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const kLoads = Number(process.argv[2] || 10);
 const kLogoMs = 1000;  // the logo stands finished while its tune plays
 
@@ -54,20 +53,6 @@ function quantile(values, q) {
 function summary(values) {
     return `median ${quantile(values, 0.5).toFixed(0)} ms, p95 ${quantile(values, 0.95).toFixed(0)} ms ` +
            `(min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)})`;
-}
-
-async function launch() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pobo-bench-'));
-    const context = await chromium.launchPersistentContext(profile, {
-        executablePath: kBrowser, headless: true, args: kBrowserFlags});
-    const page = context.pages()[0] || await context.newPage();
-    return {
-        page,
-        close: async () => {
-            await context.close();
-            fs.rmSync(profile, {recursive: true, force: true});
-        },
-    };
 }
 
 // One load of the toy's page: the page's own times, from navigation start.
@@ -117,7 +102,7 @@ async function main() {
     const coldFloor = [];
     for (let i = 0; i < kLoads; ++i) {
         for (const [list, load] of [[cold, (p) => loadToy(p, toyUrl, logoHash)], [coldFloor, (p) => loadFloor(p, floorUrl)]]) {
-            const browser = await launch();
+            const browser = await launchBrowser();
             try {
                 list.push(await load(browser.page));
             } finally {
@@ -127,7 +112,7 @@ async function main() {
     }
     const warm = [];
     const warmFloor = [];
-    const browser = await launch();
+    const browser = await launchBrowser();
     try {
         await loadToy(browser.page, toyUrl, logoHash);  // the first visit fills the caches
         await loadFloor(browser.page, floorUrl);
