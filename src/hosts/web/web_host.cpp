@@ -51,7 +51,9 @@ WebHost::WebHost(Machine& machine)
       text_pixels_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kTextPixelWidth) *
                                                     kTextPixelHeight)),
       rgba_(std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(kScreenWidth) *
-                                              kScreenHeight)) {
+                                              kScreenHeight)) {}
+
+void WebHost::begin() {
     read_clock();
     last_turn_ns_ = now_ns_;
 }

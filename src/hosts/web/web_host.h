@@ -16,7 +16,10 @@ namespace pobo::web {
 
 class WebHost final : public Host {
 public:
+    // Made before the program starts (its buffers are written once here,
+    // not at the first key); begin() starts its clock.
     explicit WebHost(Machine& machine);
+    void begin();
 
     // Host time is the page's clock less the time the page kept the program
     // from running (see wait_until_ns). It stands still between two looks at
