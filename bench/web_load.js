@@ -11,6 +11,7 @@
 //   node bench/web_load.js [LOADS]          (default 10)
 //
 //   POBO_WEB_DIR   the built page (default build-web/web)
+//   POBO_WEB_BEFORE  another build of the page, timed in the same run
 //   POBO_REPLAY    pobo-replay, which draws the logo to look for (default build/pobo-replay)
 //   POBO_CHROMIUM  the browser (default /usr/bin/chromium)
 // playwright-core comes from web/test/node_modules (cd web/test && npm ci).
@@ -86,62 +87,77 @@ function report(name, loads) {
     console.log(`  key to logo:                ${summary(loads.map((l) => l.logoMs - l.keyMs))}`);
 }
 
+// The pages to time: this build, and another one (an earlier build, say)
+// timed in the same run for comparison when POBO_WEB_BEFORE names its folder.
+function pagesToTime() {
+    const pages = [{name: 'this build', dir: kWebDir}];
+    if (process.env.POBO_WEB_BEFORE) pages.push({name: 'the other build', dir: process.env.POBO_WEB_BEFORE});
+    return pages;
+}
+
 async function main() {
     const logo = runReplay({script: 'idle\n', startTimeS: 0, snapshotsMs: [kLogoMs]}).screenAt(kLogoMs);
     const logoHash = frameHash(toRgba(logo));
-    const server = await serve(kWebDir, 0);
-    const base = `http://127.0.0.1:${server.address().port}`;
+    const pages = pagesToTime();
+    for (const each of pages) {
+        each.server = await serve(each.dir, 0);
+        each.url = `http://127.0.0.1:${each.server.address().port}/index.html?log`;
+        each.load = (page) => loadToy(page, each.url, logoHash);
+        each.cold = [];
+        each.warm = [];
+    }
     const floorServer = http.createServer((request, response) => {
         response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'}).end(kFloorPage);
     });
     await new Promise((resolve) => floorServer.listen(0, '127.0.0.1', resolve));
     const floorUrl = `http://127.0.0.1:${floorServer.address().port}/`;
-    const toyUrl = `${base}/index.html?log`;
+    const floor = {name: 'floor: a page that paints a canvas on a key', load: (page) => loadFloor(page, floorUrl),
+                   cold: [], warm: []};
+    const all = [...pages, floor];
+    const startLoad = os.loadavg()[0];
 
-    const cold = [];
-    const coldFloor = [];
+    // Cold: in turn, so that each sees the same moments of a busy machine.
     for (let i = 0; i < kLoads; ++i) {
-        for (const [list, load] of [[cold, (p) => loadToy(p, toyUrl, logoHash)], [coldFloor, (p) => loadFloor(p, floorUrl)]]) {
+        for (const each of all) {
             const browser = await launchBrowser();
             try {
-                list.push(await load(browser.page));
+                each.cold.push(await each.load(browser.page));
             } finally {
                 await browser.close();
             }
         }
     }
-    const warm = [];
-    const warmFloor = [];
-    const browser = await launchBrowser();
-    try {
-        await loadToy(browser.page, toyUrl, logoHash);  // the first visit fills the caches
-        await loadFloor(browser.page, floorUrl);
-        for (let i = 0; i < kLoads; ++i) {
-            warm.push(await loadToy(browser.page, toyUrl, logoHash));
-            warmFloor.push(await loadFloor(browser.page, floorUrl));
+    // Warm: one browser each, the first visit filling its caches.
+    for (const each of all) {
+        const browser = await launchBrowser();
+        try {
+            await each.load(browser.page);
+            for (let i = 0; i < kLoads; ++i) each.warm.push(await each.load(browser.page));
+        } finally {
+            await browser.close();
         }
-    } finally {
-        await browser.close();
     }
-    server.close();
+    for (const each of pages) each.server.close();
     floorServer.close();
 
     console.log(`${kLoads} loads each, ${new Date().toISOString()}, ${os.cpus().length} cores, load average ` +
-                `${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
-    report('cold (a fresh browser profile per load)', cold);
-    report('  floor: a page that paints a canvas on a key, cold', coldFloor);
-    report('warm (reloads in one browser)', warm);
-    report('  floor: the same small page, warm', warmFloor);
-
-    console.log('gzipped sizes (level 9):');
-    let total = 0;
-    for (const name of fs.readdirSync(kWebDir).sort()) {
-        const bytes = fs.readFileSync(path.join(kWebDir, name));
-        const gzipped = zlib.gzipSync(bytes, {level: 9}).length;
-        total += gzipped;
-        console.log(`  ${name.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(gzipped).padStart(7)} gzipped`);
+                `${startLoad.toFixed(1)} at the start, ${os.loadavg()[0].toFixed(1)} at the end`);
+    for (const each of all) {
+        report(`${each.name}, cold (a fresh browser profile per load)`, each.cold);
+        report(`${each.name}, warm (reloads in one browser)`, each.warm);
     }
-    console.log(`  all ${' '.repeat(20)} ${(total / 1024).toFixed(1)} KB gzipped`);
+
+    for (const each of pages) {
+        console.log(`${each.name}: gzipped sizes (level 9), ${each.dir}`);
+        let total = 0;
+        for (const name of fs.readdirSync(each.dir).sort()) {
+            const bytes = fs.readFileSync(path.join(each.dir, name));
+            const gzipped = zlib.gzipSync(bytes, {level: 9}).length;
+            total += gzipped;
+            console.log(`  ${name.padEnd(24)} ${String(bytes.length).padStart(8)} bytes, ${String(gzipped).padStart(7)} gzipped`);
+        }
+        console.log(`  all ${' '.repeat(20)} ${(total / 1024).toFixed(1)} KB gzipped`);
+    }
 }
 
 main().catch((error) => {
