@@ -135,6 +135,26 @@ test('a .wasm served with another type than application/wasm is fetched once, an
     }
 });
 
+test('a bad time= in the address: one warning, and the toy plays', async () => {
+    const server = await serve(kWebDir, 0);
+    const page = await browser.context.newPage();
+    const warnings = [];
+    page.on('console', (message) => {
+        if (message.type() === 'warning' && /Pobo Klimpa/.test(message.text())) warnings.push(message.text());
+    });
+    try {
+        await page.goto(`http://127.0.0.1:${server.address().port}/index.html?time=soon`, {waitUntil: 'commit'});
+        await waitUntil(page, () => window.pobo !== undefined && window.pobo.state === 'ready');
+        await page.keyboard.press('Enter');
+        await waitUntil(page, () => window.pobo.state === 'running' && window.pobo.module.waitingForKey);
+        assert.deepEqual(warnings, ['Pobo Klimpa: time=soon in the address is not a whole number of seconds; ' +
+                                    'the clock is used instead']);
+    } finally {
+        await page.close();
+        server.close();
+    }
+});
+
 test('without JavaScript the page says it needs it, and nothing about loading', async () => {
     const server = await serve(kWebDir, 0);
     const noScript = await launchBrowser({javaScriptEnabled: false});
