@@ -2,56 +2,204 @@
 // Serves a folder (the web build: build-web/web) on 127.0.0.1, for playing
 // locally and for the page's tests. No dependencies: node's own http.
 //
-//   node web/serve.js [FOLDER] [PORT]      (defaults: build-web/web, 8080)
+//   node web/serve.js [FOLDER] [--port PORT]
 //
-// Port 0 picks a free port; the line "serving http://127.0.0.1:PORT/" on
-// standard output says which.
+// FOLDER defaults to build-web/web beside this script's folder, PORT to
+// 8080; port 0 picks a free port. The line "serving http://127.0.0.1:PORT/
+// from FOLDER" on standard output says which. Only files inside FOLDER are
+// ever served, and only for GET and HEAD; a request that cannot name such a
+// file gets 400, 403, 404 or 405, never a file from elsewhere and never the
+// end of the server.
 'use strict';
 
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
+const kDefaultFolder = path.join(__dirname, '..', 'build-web', 'web');
+const kDefaultPort = 8080;
+
 const kTypes = {
     '.html': 'text/html; charset=utf-8',
-    '.js': 'text/javascript; charset=utf-8',
-    '.wasm': 'application/wasm',  // WebAssembly.compileStreaming insists on it
+    '.js': 'text/javascript; charset=utf-8',  // the page's scripts and its service worker
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.wasm': 'application/wasm',              // WebAssembly.compileStreaming insists on it
+    '.webmanifest': 'application/manifest+json',
     '.json': 'application/json',
+    '.css': 'text/css; charset=utf-8',
+    '.txt': 'text/plain; charset=utf-8',
     '.png': 'image/png',
     '.svg': 'image/svg+xml',
+    '.ico': 'image/x-icon',
 };
 
-function serve(folder, port, host = '127.0.0.1') {
-    const root = path.resolve(folder);
-    const server = http.createServer((request, response) => {
-        const url = new URL(request.url, 'http://localhost');
-        let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
-        if (!file.startsWith(root)) {
-            response.writeHead(403).end();
-            return;
-        }
-        if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
-        fs.readFile(file, (error, body) => {
-            if (error) {
-                response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
-                return;
-            }
-            response.writeHead(200, {
-                'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-                'Cache-Control': 'no-cache',
-            });
-            response.end(body);
-        });
-    });
-    return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
+function answer(response, status, text, head = false) {
+    const body = Buffer.from(`${text}\n`);
+    response.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length,
+                                'X-Content-Type-Options': 'nosniff'});
+    response.end(head ? undefined : body);
 }
 
-module.exports = {serve};
+// Whether `file` (an absolute, normalised path) lies inside `root`.
+function inside(root, file) {
+    return file === root || file.startsWith(root.endsWith(path.sep) ? root : root + path.sep);
+}
+
+// The file a request's path names, inside root, or {status, text} saying why
+// there is none. Looks at nothing outside root: `..` and encoded separators
+// are refused before the file system is asked, and a link inside the folder
+// that leads out of it is refused after.
+async function resolveRequest(root, requestUrl) {
+    let pathname = '';
+    try {
+        // Only the path: a proxy's absolute form names a host we ignore.
+        pathname = new URL(requestUrl, 'http://localhost').pathname;
+    } catch (error) {
+        return {status: 400, text: 'bad request: the address cannot be read'};
+    }
+    let decoded = '';
+    try {
+        decoded = decodeURIComponent(pathname);
+    } catch (error) {
+        return {status: 400, text: 'bad request: the address is not well encoded'};
+    }
+    if (decoded.includes('\0')) return {status: 400, text: 'bad request: the address holds a NUL byte'};
+    const parts = decoded.split(/[\\/]/);
+    if (parts.includes('..')) return {status: 403, text: 'forbidden: outside the served folder'};
+    let file = path.resolve(root, '.' + path.sep + parts.join(path.sep));
+    if (!inside(root, file)) return {status: 403, text: 'forbidden: outside the served folder'};
+    if (decoded.endsWith('/')) file = path.join(file, 'index.html');
+    let real = '';
+    try {
+        real = await fs.promises.realpath(file);
+    } catch (error) {
+        return {status: 404, text: 'not found'};
+    }
+    if (!inside(root, real)) return {status: 403, text: 'forbidden: outside the served folder'};
+    return {file: real};
+}
+
+async function handle(root, request, response) {
+    const head = request.method === 'HEAD';
+    if (request.method !== 'GET' && !head) {
+        response.setHeader('Allow', 'GET, HEAD');
+        answer(response, 405, 'method not allowed');
+        return;
+    }
+    const found = await resolveRequest(root, request.url);
+    if (!found.file) {
+        answer(response, found.status, found.text, head);
+        return;
+    }
+    let body = null;
+    let stat = null;
+    try {
+        stat = await fs.promises.stat(found.file);
+        body = await fs.promises.readFile(found.file);
+    } catch (error) {
+        answer(response, 404, 'not found', head);  // a folder, or gone since
+        return;
+    }
+    // Browsers keep the files but ask each time whether they changed
+    // (no-cache); an unchanged file is answered without its body, so the
+    // service worker's keeping the page's files costs no second download.
+    const tag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs).toString(16)}"`;
+    const headers = {
+        'Content-Type': kTypes[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+        'ETag': tag,
+        'Last-Modified': stat.mtime.toUTCString(),
+        'X-Content-Type-Options': 'nosniff',
+    };
+    if (request.headers['if-none-match'] === tag) {
+        response.writeHead(304, headers).end();
+        return;
+    }
+    response.writeHead(200, {...headers, 'Content-Length': body.length});
+    response.end(head ? undefined : body);
+}
+
+// Starts serving; gives the listening server, or fails with an error whose
+// message is one plain line (the folder is missing, the port is in use).
+async function serve(folder, port, host = '127.0.0.1') {
+    let root = '';
+    try {
+        root = await fs.promises.realpath(path.resolve(folder));
+    } catch (error) {
+        throw new Error(`no folder ${path.resolve(folder)} to serve (build the page first: cmake --build --preset web)`);
+    }
+    if (!(await fs.promises.stat(root)).isDirectory()) throw new Error(`${root} is not a folder`);
+    const server = http.createServer((request, response) => {
+        handle(root, request, response).catch(() => {
+            if (!response.headersSent) answer(response, 500, 'internal error');
+            else response.destroy();
+        });
+    });
+    // A request node cannot even parse: 400, and the connection closed.
+    server.on('clientError', (error, socket) => {
+        if (socket.writable && !socket.destroyed) {
+            socket.end('HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+        } else {
+            socket.destroy();
+        }
+    });
+    await new Promise((resolve, reject) => {
+        server.once('error', (error) => {
+            if (error.code === 'EADDRINUSE') {
+                reject(new Error(`port ${port} on ${host} is already in use (choose another with --port)`));
+            } else if (error.code === 'EACCES') {
+                reject(new Error(`port ${port} on ${host} is not allowed for this user (choose another with --port)`));
+            } else {
+                reject(new Error(`cannot listen on ${host}:${port}: ${error.message}`));
+            }
+        });
+        server.listen(port, host, resolve);
+    });
+    return server;
+}
+
+// The command line: {folder, port}, or {error} with one line to print.
+function parseArguments(args) {
+    const kUsage = 'usage: node web/serve.js [FOLDER] [--port PORT]';
+    let folder = null;
+    let port = kDefaultPort;
+    for (let i = 0; i < args.length; ++i) {
+        const arg = args[i];
+        if (arg === '--help' || arg === '-h') return {help: kUsage};
+        if (arg === '--port' || arg.startsWith('--port=')) {
+            const value = arg === '--port' ? args[++i] : arg.slice('--port='.length);
+            if (value === undefined || !/^\d{1,5}$/.test(value) || Number(value) > 65535) {
+                return {error: `--port wants a number from 0 to 65535, not ${value === undefined ? 'nothing' : `"${value}"`}`};
+            }
+            port = Number(value);
+        } else if (arg.startsWith('-')) {
+            return {error: `unknown option ${arg} (${kUsage})`};
+        } else if (folder === null) {
+            folder = arg;
+        } else {
+            return {error: `one folder only (${kUsage})`};
+        }
+    }
+    return {folder: folder === null ? kDefaultFolder : folder, port};
+}
+
+module.exports = {serve, parseArguments};
 
 if (require.main === module) {
-    const folder = process.argv[2] || 'build-web/web';
-    const port = Number(process.argv[3] || 8080);
-    serve(folder, port).then((server) => {
-        console.log(`serving http://127.0.0.1:${server.address().port}/ from ${path.resolve(folder)}`);
+    const options = parseArguments(process.argv.slice(2));
+    if (options.help) {
+        console.log(options.help);
+        process.exit(0);
+    }
+    if (options.error) {
+        console.error(`serve.js: ${options.error}`);
+        process.exit(2);
+    }
+    serve(options.folder, options.port).then((server) => {
+        const root = path.resolve(options.folder);
+        console.log(`serving http://127.0.0.1:${server.address().port}/ from ${root}`);
+    }, (error) => {
+        console.error(`serve.js: ${error.message}`);
+        process.exit(1);
     });
 }

@@ -1,6 +1,16 @@
 // The web build end to end, in Debian's Chromium: the page is played with
 // real key presses and compared, screen by screen and tone by tone, with
-// pobo-replay fed the same keys at the same machine times.
+// pobo-replay fed the same keys at the same machine times. Screens are
+// compared twice: as the canvas holds them, and as a person sees them (a
+// screenshot of the whole window, at 1:1 and at twice the size).
+//
+// Tone changes are compared as machine times counted from each key (before
+// the first key, from the program's start). Those do not depend on the
+// speed of the computer: after any stall the browser host lets the time go
+// rather than moving the machine clock on (src/hosts/web/web_host.cpp), so
+// the machine clock moves only by the program's own waits and costs and by
+// the moments keys arrive. The session makes such a stall on purpose, right
+// after the first key.
 //
 //   POBO_WEB_DIR   the built page (default build-web/web)
 //   POBO_REPLAY    pobo-replay (default build/pobo-replay, else build-webref/)
@@ -9,25 +19,25 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const {after, before, test} = require('node:test');
 
-const {chromium} = require('playwright-core');
-
 const {serve} = require('../serve.js');
-const {frameHash, toRgba} = require('./png.js');
+const {launchBrowser} = require('./browser.js');
+const {frameHash, readRgbPng, toRgba} = require('./png.js');
 const {keyName, runReplay} = require('./replay.js');
 
 const kRepoRoot = path.resolve(__dirname, '..', '..');
 const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
-const kBrowser = process.env.POBO_CHROMIUM || '/usr/bin/chromium';
-const kBrowserFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const kStartTimeS = 0;  // what time() gives at the start, in the page and in the replay
 const kPageQuery = `?time=${kStartTimeS}&log`;
-const kSizeBudgetBytes = 250 * 1024;  // .wasm + .js, gzipped
+const kSizeBudgetBytes = 100 * 1024;  // all the page's files, gzipped
+const kStallMs = 150;                 // the page held up right after the first key
+// The window: 1:1 in the first, twice the size with black margins in the
+// second (the screen at the largest whole multiple that fits).
+const kSmallWindow = {width: 800, height: 600};
+const kLargeWindow = {width: 1920, height: 1080};
 const kLogoMs = 1000;                 // the logo stands finished while its tune plays
 const kFarewellAfterMs = 500;         // "B Y E" stands for a second after the y
 
@@ -49,15 +59,15 @@ const kSteps = [
     {name: 'quit question', keys: ['Escape']},
 ];
 const kQuitKey = 'y';
+const kAgainKey = 'g';  // the first key of the second run
 
 let server = null;
-let profile = null;
-let context = null;
+let browser = null;
 let page = null;
 const problems = [];  // page errors and console errors
 const figures = {};
 const run = {
-    captures: [],  // {name, width, height, rgba}: the screen read before each key
+    captures: [],  // {name, width, height, rgba, shot, largeShot}: the screen read before each key
     keyLog: [],
     toneLog: [],
     frames: [],
@@ -65,6 +75,7 @@ const run = {
     exitStatus: null,
     endText: '',
     restartCapture: null,
+    again: null,   // the second run: {keyLog, capture}
 };
 let replay = null;
 let logoHash = 0;
@@ -95,18 +106,29 @@ async function waitForIdle(count) {
     }, count);
 }
 
-// Opens the page, presses a key as soon as it takes one, and waits for the
-// finished logo. Gives the page's own times, from the start of navigation.
-async function loadToLogo() {
-    await page.goto(`http://127.0.0.1:${server.address().port}/index.html${kPageQuery}`, {waitUntil: 'commit'});
-    await waitUntil(() => window.pobo !== undefined);
-    await page.keyboard.press('Enter');
-    await waitUntil((hash) => window.pobo.frames.some((f) => f.hash === hash), logoHash, 10000);
-    return page.evaluate((hash) => ({
-        readyMs: window.pobo.readyAt,
-        keyMs: window.pobo.startKeyAt,
-        logoMs: window.pobo.frames.find((f) => f.hash === hash).at,
-    }), logoHash);
+// What a person sees: the whole window, {width, height, rgba}.
+async function screenshot() {
+    return readRgbPng(await page.screenshot({type: 'png'}));
+}
+
+async function resizeWindow(size) {
+    await page.setViewportSize(size);
+    await waitUntil((width) => window.innerWidth === width, size.width);
+    // The page fits the screen to the window on its resize event; two
+    // frames later that is on show.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// The screen on show, as its canvas holds it and as the window shows it.
+async function captureAll(name, {large = false} = {}) {
+    const capture = await captureScreen(name);
+    capture.shot = await screenshot();
+    if (large) {
+        await resizeWindow(kLargeWindow);
+        capture.largeShot = await screenshot();
+        await resizeWindow(kSmallWindow);
+    }
+    return capture;
 }
 
 before(async () => {
@@ -115,33 +137,37 @@ before(async () => {
                                     .screenAt(kLogoMs)));
 
     server = await serve(kWebDir, 0);
-    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pobo-chromium-'));
-    context = await chromium.launchPersistentContext(profile, {
-        executablePath: kBrowser, headless: true, args: kBrowserFlags});
-    page = context.pages()[0] || await context.newPage();
+    browser = await launchBrowser({viewport: kSmallWindow, deviceScaleFactor: 1});
+    page = browser.page;
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
         if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
 
-    // Load times: the first page in a freshly started browser, then again.
-    // The second run goes on as the session below.
-    figures.cold = await loadToLogo();
-    figures.warm = await loadToLogo();
-
+    await page.goto(`http://127.0.0.1:${server.address().port}/index.html${kPageQuery}`, {waitUntil: 'commit'});
+    await waitUntil(() => window.pobo !== undefined && window.pobo.state === 'ready');
     await page.evaluate(() => {
         // After the page's own listener: did it keep the key from the browser?
         window.seenKeys = [];
         window.addEventListener('keydown', (e) => window.seenKeys.push({key: e.key, prevented: e.defaultPrevented}));
     });
+    await page.keyboard.press('Enter');
+    // A stall while the logo is drawn and its tune starts, as a busy
+    // computer gives one.
+    await page.evaluate((ms) => {
+        for (const end = performance.now() + ms; performance.now() < end;);
+    }, kStallMs);
+    await waitUntil((hash) => window.pobo.frames.some((f) => f.hash === hash), logoHash);
+    await page.evaluate(() => { window.seenKeys = []; });
+
     let taken = 0;
     await waitForIdle(taken);
-    for (const step of [{name: 'information text', keys: []}, ...kSteps]) {
+    for (const step of [{name: 'information text', keys: [], large: true}, ...kSteps]) {
         for (const key of step.keys) {
             await page.keyboard.press(key);
             await waitForIdle(++taken);
         }
-        run.captures.push(await captureScreen(step.name));
+        run.captures.push(await captureAll(step.name, {large: !!step.large}));
     }
     await page.keyboard.press(kQuitKey);
     await waitUntil(() => window.pobo.state === 'ended');
@@ -160,38 +186,44 @@ before(async () => {
     figures.longestHoldMs = run.longestHoldMs;
     figures.worstBehindMs = run.worstBehindMs;
 
-    // The same keys, each at the machine time the page handed it over
-    // (rounded up to the script's whole milliseconds: the program is
-    // waiting then, so only the moment shifts).
-    const keyTimesMs = run.keyLog.map((k) => Math.ceil(k.ms));
-    const script = run.keyLog.map((k, i) => `at ${keyTimesMs[i]}\nkey ${keyName(k)}\n`).join('');
-    const farewellMs = keyTimesMs[keyTimesMs.length - 1] + kFarewellAfterMs;
-    replay = runReplay({script, startTimeS: kStartTimeS, snapshotsMs: [...keyTimesMs, farewellMs]});
-    replay.keyTimesMs = keyTimesMs;
+    // The same keys for pobo-replay, and the farewell a moment after the last.
+    const farewellMs = Math.ceil(run.keyLog[run.keyLog.length - 1].ms) + kFarewellAfterMs;
+    replay = replayOf(run.keyLog, [farewellMs]);
     replay.farewellMs = farewellMs;
 
-    // A way to start again: a fresh run from the logo on.
+    // Play again: a fresh run from the logo on, which takes a key too.
     await page.click('#again');
     await waitUntil(() => window.pobo.state === 'running' && window.pobo.module.keyLog.length === 0 &&
                           window.pobo.module.waitingForKey);
     run.restartCapture = await captureScreen('information text, played again');
+    await page.keyboard.press(kAgainKey);
+    await waitForIdle(1);
+    run.again = {
+        capture: await captureAll('after a key, played again', {large: true}),
+        keyLog: await page.evaluate(() => window.pobo.module.keyLog),
+    };
 });
 
+// The script that hands pobo-replay the keys the page logged, at keyTimesMs.
+function scriptOf(keyTimesMs, keyLog) {
+    return keyLog.map((k, i) => `at ${keyTimesMs[i]}\nkey ${keyName(k)}\n`).join('');
+}
+
+// pobo-replay fed the keys of a run, each at the machine time the page
+// handed it over (rounded up to the script's whole milliseconds: the
+// program is waiting then, so only the moment shifts).
+function replayOf(keyLog, moreSnapshotsMs = []) {
+    const keyTimesMs = keyLog.map((k) => Math.ceil(k.ms));
+    const result = runReplay({script: scriptOf(keyTimesMs, keyLog), startTimeS: kStartTimeS,
+                              snapshotsMs: [...keyTimesMs, ...moreSnapshotsMs]});
+    result.keyTimesMs = keyTimesMs;
+    return result;
+}
+
 after(async () => {
-    if (context) await context.close();
+    if (browser) await browser.close();
     if (server) server.close();
-    if (profile) fs.rmSync(profile, {recursive: true, force: true});
     const f = figures;
-    // The key comes from the test driver, some tens of ms after the page
-    // would take it: the figure that counts is the page's own part, from
-    // navigation to the module ready plus from the key to the finished logo.
-    const load = (l) => `${(l.logoMs - Math.max(0, l.keyMs - l.readyMs)).toFixed(0)} ms ` +
-                        `(module ready at ${l.readyMs.toFixed(0)} ms, logo ${(l.logoMs - l.keyMs).toFixed(0)} ms after the key; ` +
-                        `as driven: key at ${l.keyMs.toFixed(0)} ms, logo at ${l.logoMs.toFixed(0)} ms)`;
-    if (f.cold && f.warm) {
-        console.log(`# from navigation to the finished logo: ${load(f.warm)}; ` +
-                    `the first page in a freshly started browser: ${load(f.cold)}`);
-    }
     if (f.longestHoldMs !== undefined) {
         console.log(`# longest the program kept the page from its turn: ${f.longestHoldMs.toFixed(1)} ms; ` +
                     `the page ran ahead of the program by ${f.worstBehindMs.toFixed(1)} ms at most`);
@@ -222,6 +254,34 @@ function screenDifference(capture, expected) {
            `shown ${[...capture.rgba.subarray(first * 4, first * 4 + 3)]}, expected ${[...want.subarray(first * 4, first * 4 + 3)]}`;
 }
 
+// Where a screenshot of the window differs from the replay's screen shown
+// as the page means to show it: centred, at the largest whole multiple of
+// its size that fits the window (one screen pixel a square of device
+// pixels, no blur), everything around it black; nothing over it.
+function windowDifference(shot, expected) {
+    const factor = Math.floor(Math.min(shot.width / expected.width, shot.height / expected.height));
+    const left = Math.floor((shot.width - expected.width * factor) / 2);
+    const top = Math.floor((shot.height - expected.height * factor) / 2);
+    let differing = 0;
+    let first = null;
+    for (let y = 0; y < shot.height; ++y) {
+        const sy = Math.floor((y - top) / factor);
+        for (let x = 0; x < shot.width; ++x) {
+            const sx = Math.floor((x - left) / factor);
+            const inside = y >= top && sx >= 0 && sx < expected.width && sy >= 0 && sy < expected.height && x >= left;
+            const want = inside ? expected.palette[expected.indices[sy * expected.width + sx]] : [0, 0, 0];
+            const i = (y * shot.width + x) * 4;
+            if (shot.rgba[i] !== want[0] || shot.rgba[i + 1] !== want[1] || shot.rgba[i + 2] !== want[2]) {
+                if (first === null) first = {x, y, shown: [...shot.rgba.subarray(i, i + 3)], want};
+                ++differing;
+            }
+        }
+    }
+    if (differing === 0) return null;
+    return `${shot.width}x${shot.height} window, screen x${factor} at (${left}, ${top}): ${differing} pixels differ, ` +
+           `the first at (${first.x}, ${first.y}): shown ${first.shown}, expected ${first.want}`;
+}
+
 function pixel(capture, {x, y}) {
     const i = (y * capture.width + x) * 4;
     return [...capture.rgba.subarray(i, i + 3)];
@@ -231,11 +291,15 @@ function expectedPixel(screen, {x, y}) {
     return screen.palette[screen.indices[y * screen.width + x]];
 }
 
-test('the module fits its size budget: .wasm and .js together at most 250 KB gzipped', () => {
-    const sizes = ['pobo-klimpa.wasm', 'pobo-klimpa.js'].map(
-        (name) => zlib.gzipSync(fs.readFileSync(path.join(kWebDir, name)), {level: 9}).length);
-    const total = sizes[0] + sizes[1];
-    console.log(`# gzipped: .wasm ${sizes[0]} bytes + .js ${sizes[1]} bytes = ${(total / 1024).toFixed(1)} KB`);
+test('the page fits its size budget: all its files together at most 100 KB gzipped', () => {
+    const names = fs.readdirSync(kWebDir).sort();
+    for (const name of ['index.html', 'pobo-klimpa.js', 'pobo-klimpa.wasm', 'service-worker.js', 'manifest.webmanifest']) {
+        assert.ok(names.includes(name), `${name} is missing from ${kWebDir}`);
+    }
+    const sizes = names.map((name) => [name, zlib.gzipSync(fs.readFileSync(path.join(kWebDir, name)), {level: 9}).length]);
+    const total = sizes.reduce((sum, [, size]) => sum + size, 0);
+    console.log(`# gzipped: ${sizes.map(([name, size]) => `${name} ${size}`).join(', ')}; ` +
+                `all ${(total / 1024).toFixed(1)} KB`);
     assert.ok(total <= kSizeBudgetBytes, `${total} bytes`);
 });
 
@@ -253,6 +317,24 @@ test('every screen the program waited on matches the replay, pixel for pixel', (
         assert.equal(screenDifference(waits[s], expected), null, `${waits[s].name}`);
         if (s < kSteps.length) keyIndex += kSteps[s].keys.length;
     }
+});
+
+test('what a person sees is that screen, 1:1 and at twice the size, crisp, on black', () => {
+    const waits = run.captures.slice(0, -1);
+    let keyIndex = 0;
+    let large = 0;
+    for (let s = 0; s < waits.length; ++s) {
+        const expected = replay.screenAt(replay.keyTimesMs[keyIndex]);
+        assert.deepEqual([waits[s].shot.width, waits[s].shot.height], [kSmallWindow.width, kSmallWindow.height]);
+        assert.equal(windowDifference(waits[s].shot, expected), null, `${waits[s].name}, ${kSmallWindow.width}x${kSmallWindow.height}`);
+        if (waits[s].largeShot) {
+            assert.deepEqual([waits[s].largeShot.width, waits[s].largeShot.height], [kLargeWindow.width, kLargeWindow.height]);
+            assert.equal(windowDifference(waits[s].largeShot, expected), null, `${waits[s].name}, 1920x1080`);
+            ++large;
+        }
+        if (s < kSteps.length) keyIndex += kSteps[s].keys.length;
+    }
+    assert.ok(large > 0);
 });
 
 test('the information text stands in text mode, and a key closes it', () => {
@@ -295,8 +377,16 @@ test('Esc, then y, ends with the farewell and the end screen', () => {
     assert.equal(screenDifference(run.captures[run.captures.length - 1], replay.finalScreen), null);
 });
 
-test('the page starts again from the end screen', () => {
+test('Play again starts a fresh run, which plays its keys as the first did', () => {
     assert.equal(screenDifference(run.restartCapture, replay.screenAt(replay.keyTimesMs[0])), null);
+    const {capture, keyLog} = run.again;
+    assert.equal(keyLog.length, 1);
+    const expected = replayOf(keyLog).finalScreen;
+    assert.equal(screenDifference(capture, expected), null, 'the canvas');
+    assert.equal(windowDifference(capture.shot, expected), null, 'the window, 1:1');
+    assert.equal(windowDifference(capture.largeShot, expected), null, 'the window, twice the size');
+    assert.notEqual(screenDifference(capture, replay.screenAt(replay.keyTimesMs[0])), null,
+                    'the key changed nothing on the screen');
 });
 
 test('no page errors', () => {
@@ -349,8 +439,9 @@ test('the page scheduled every change on the audio clock at its exact distance f
 
 test('the scheduled tones, rendered through an OfflineAudioContext, sound at their times and pitches', async () => {
     // A page of its own (the toy's module for its speaker), rendering at 48 kHz.
-    const renderPage = await context.newPage();
+    const renderPage = await browser.context.newPage();
     await renderPage.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+    await renderPage.waitForFunction(() => window.pobo.state === 'ready', null, {timeout: 60000, polling: 20});
     const findings = await renderPage.evaluate(async (tones) => {
         const rate = 48000;
         const module = await createPoboKlimpa({

@@ -1,6 +1,8 @@
 // The toy in a web page: the same program as on the desktop, on the
 // browser host. The page starts it once the child has pressed a first key
 // (which lets the page play sound), and is told when it ends.
+#include <emscripten/emscripten.h>
+
 #include <memory>
 
 #include "hosts/web/page.h"
@@ -8,22 +10,38 @@
 #include "platform/machine.h"
 #include "shell/program.h"
 
+namespace {
+
+// The machine (it holds the whole framebuffer: on the heap, not the stack)
+// and its host, made by pobo_prepare while the page waits for its first
+// key. Writing their 2 MB for the first time took 30-170 ms in a freshly
+// started browser, which the first key then waited for.
+std::unique_ptr<pobo::Machine> g_machine;
+std::unique_ptr<pobo::web::WebHost> g_host;
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pobo_prepare() {
+    if (g_machine) return;
+    g_machine = std::make_unique<pobo::Machine>();
+    g_host = std::make_unique<pobo::web::WebHost>(*g_machine);
+}
+
 int main() {
-    // The machine holds the whole framebuffer: on the heap, not the stack.
-    auto machine = std::make_unique<pobo::Machine>();
+    pobo_prepare();
+    const std::unique_ptr<pobo::Machine> machine = std::move(g_machine);
+    const std::unique_ptr<pobo::web::WebHost> host = std::move(g_host);
     machine->start_time_s = pobo_page_start_time_s();
     int status = 1;
-    {
-        pobo::web::WebHost host(*machine);
-        machine->attach(&host);
-        try {
-            status = pobo::run_program(*machine, pobo::ProgramConfig::built_in());
-        } catch (const pobo::ProgramExit& exit) {
-            status = exit.status;
-        }
-        host.finish();
-        machine->attach(nullptr);
+    host->begin();
+    machine->attach(host.get());
+    try {
+        status = pobo::run_program(*machine, pobo::ProgramConfig::built_in());
+    } catch (const pobo::ProgramExit& exit) {
+        status = exit.status;
     }
+    host->finish();
+    machine->attach(nullptr);
     pobo_page_ended(status);
     return 0;
 }

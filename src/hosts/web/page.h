@@ -19,8 +19,11 @@ void pobo_page_wait_for_key();
 // << 8, and 1 << 16 for a key without a character (0 then the scan code).
 // now_ms is the host time at which the machine receives it.
 int pobo_page_take_key(double now_ms);
-// Shows width x height pixels, 4 bytes each (R, G, B, 255).
-void pobo_page_show(const std::uint32_t* rgba, int width, int height);
+// Shows width x height pixels, 4 bytes each (R, G, B, 255). hash is the
+// frame's FNV-1a hash when the page logs its frames, else 0.
+void pobo_page_show(const std::uint32_t* rgba, int width, int height, std::uint32_t hash);
+// Whether the page logs its frames (tests): the host then hashes each one.
+int pobo_page_logs_frames();
 // The speaker changes at machine time at_ms, which is page_ms on the page's
 // clock: timer divisor, 0 for silent; freq_hz is the request that set it.
 void pobo_page_speaker(double at_ms, double page_ms, int divisor, int freq_hz);

@@ -4,10 +4,11 @@
 //   canvas          the <canvas> the graphics screen (640x480) is drawn on
 //   textCanvas      the <canvas> for the text screen (640x400); the one not
 //                   in use is hidden
-//   audioContext    the page's running AudioContext, or none for silence
+//   audioContext    the page's AudioContext (running, or still starting),
+//                   or none for silence
 //   startTimeS      what time() gives at the start, when the page fixes it
 //   keepLogs        keep keyLog and toneLog (tests)
-//   onScreenChange(canvas), onFrame(rgba, w, h), onEnded(status)   the page's hooks
+//   onScreenChange(canvas), onFrame(rgba, w, h, hash), onEnded(status)   the page's hooks
 //   originMs        performance.now() when the program started
 //   longestHoldMs   the longest the program has kept the page from its turn
 //   worstBehindMs   the furthest real time has run ahead of the machine clock
@@ -23,9 +24,11 @@ mergeInto(LibraryManager.library, {
         // (their crystals differ), the two are tied anew while the speaker
         // is silent.
         kMaxDriftS: 0.02,
-        // How loud the speaker plays: the square wave peaks at 0.3.
-        kVolume: 0.3,
+        // Changes kept at most while the audio context is still starting.
+        kMostWaiting: 256,
         speaker: null,
+        waiting: [],
+        listening: false,
         anchor: null,
         channel: null,
         turns: [],
@@ -60,11 +63,40 @@ mergeInto(LibraryManager.library, {
         // (ms since the program started). Gives
         // {audioS: the audio time it was scheduled at, late: it had to play
         // at once instead, anchored: the clocks were tied anew for it}, or
-        // null without sound.
+        // null without sound. While the audio context is still starting (the
+        // page resumes it on the first key, as the program starts), the
+        // changes wait for it and the object is filled in once it runs.
         play: function (pageMs, divisor) {
             var context = Module.audioContext;
-            if (!context || context.state !== 'running') return null;
-            if (PoboPage.speaker === null) PoboPage.speaker = new PoboSpeaker(context, PoboPage.kVolume);
+            if (!context || context.state === 'closed') return null;
+            var scheduled = {audioS: null, late: false, anchored: false};
+            if (context.state !== 'running') {
+                if (!PoboPage.listening) {
+                    PoboPage.listening = true;
+                    context.addEventListener('statechange', PoboPage.playWaiting);
+                }
+                // A context that never starts keeps only the latest changes.
+                if (PoboPage.waiting.length >= PoboPage.kMostWaiting) PoboPage.waiting.shift();
+                PoboPage.waiting.push({pageMs: pageMs, divisor: divisor, scheduled: scheduled});
+                return scheduled;
+            }
+            PoboPage.playWaiting();
+            PoboPage.schedule(pageMs, divisor, scheduled);
+            return scheduled;
+        },
+        playWaiting: function () {
+            if (Module.audioContext.state !== 'running') return;
+            var waiting = PoboPage.waiting;
+            PoboPage.waiting = [];
+            for (var i = 0; i < waiting.length; ++i) {
+                PoboPage.schedule(waiting[i].pageMs, waiting[i].divisor, waiting[i].scheduled);
+            }
+        },
+        schedule: function (pageMs, divisor, scheduled) {
+            var context = Module.audioContext;
+            if (PoboPage.speaker === null) {
+                PoboPage.speaker = Module.preparedSpeaker || new PoboSpeaker(context, PoboSpeaker.kVolume);
+            }
             var nowMs = performance.now();
             var anchor = PoboPage.anchor;
             var anchored = anchor === null ||
@@ -76,7 +108,9 @@ mergeInto(LibraryManager.library, {
             var late = atS < context.currentTime;
             if (late) atS = context.currentTime;
             PoboPage.speaker.set(atS, divisor);
-            return {audioS: atS, late: late, anchored: anchored};
+            scheduled.audioS = atS;
+            scheduled.late = late;
+            scheduled.anchored = anchored;
         },
     },
 
@@ -123,7 +157,7 @@ mergeInto(LibraryManager.library, {
     },
 
     pobo_page_show__deps: ['$PoboPage'],
-    pobo_page_show: function (rgba, width, height) {
+    pobo_page_show: function (rgba, width, height, hash) {
         // Two canvases, one for each size of screen, each keeping its
         // pixels: resizing a canvas would cost the page a frame or two.
         var canvas = height === Module.textCanvas.height ? Module.textCanvas : Module.canvas;
@@ -138,7 +172,7 @@ mergeInto(LibraryManager.library, {
             Module.textCanvas.hidden = canvas !== Module.textCanvas;
             if (Module.onScreenChange) Module.onScreenChange(canvas);
         }
-        if (Module.onFrame) Module.onFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+        if (Module.onFrame) Module.onFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, hash >>> 0);
     },
 
     pobo_page_speaker__deps: ['$PoboPage'],
@@ -151,6 +185,10 @@ mergeInto(LibraryManager.library, {
             Module.toneLog.push(
                 {ms: atMs, pageMs: pageMs, hz: divisor !== 0 ? freqHz : 0, divisor: divisor, scheduled: scheduled});
         }
+    },
+
+    pobo_page_logs_frames: function () {
+        return Module.keepLogs ? 1 : 0;
     },
 
     pobo_page_start_time_s: function () {
@@ -169,7 +207,9 @@ mergeInto(LibraryManager.library, {
     pobo_page_ended__deps: ['$PoboPage'],
     pobo_page_ended: function (status) {
         PoboPage.noteHold();
-        if (PoboPage.speaker !== null) PoboPage.speaker.close();
+        PoboPage.waiting = [];
+        var speaker = PoboPage.speaker || Module.preparedSpeaker;
+        if (speaker) speaker.close();
         Module.exitStatus = status;
         // The page may start a new run: not from inside this one.
         setTimeout(function () {

@@ -24,6 +24,7 @@ function PoboSpeaker(context, volume) {
 }
 
 PoboSpeaker.kTimerHz = 1193181;  // the PC's programmable interval timer
+PoboSpeaker.kVolume = 0.3;       // how loud the page plays: the square wave peaks at 0.3
 
 // The speaker changes at audio time atS (never before an earlier change).
 PoboSpeaker.prototype.set = function (atS, divisor) {
@@ -48,3 +49,9 @@ PoboSpeaker.prototype.close = function () {
 };
 
 Module.PoboSpeaker = PoboSpeaker;
+
+// The speaker is made with the module, before the program starts: making
+// its nodes took up to 100 ms in a freshly started browser, which the first
+// tone of the start-up tune would otherwise wait for. The oscillator runs
+// gated off on the context, which may still be suspended.
+Module.preparedSpeaker = Module.audioContext ? new PoboSpeaker(Module.audioContext, PoboSpeaker.kVolume) : null;

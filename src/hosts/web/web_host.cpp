@@ -33,6 +33,17 @@ constexpr std::int64_t kFramePeriodNs = 16'666'667;
 
 constexpr double kNsPerMs = 1e6;
 
+// FNV-1a over the frame's 32-bit words (the tests hash pobo-replay's screens
+// the same way, web/test/png.js). Computed here rather than in the page's
+// JavaScript, which took 10-40 ms a frame before the browser had optimised it.
+std::uint32_t frame_hash(const std::uint32_t* words, std::size_t count) {
+    constexpr std::uint32_t kOffsetBasis = 0x811c9dc5u;
+    constexpr std::uint32_t kPrime = 0x01000193u;
+    std::uint32_t hash = kOffsetBasis;
+    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ words[i]) * kPrime;
+    return hash;
+}
+
 }  // namespace
 
 WebHost::WebHost(Machine& machine)
@@ -40,7 +51,9 @@ WebHost::WebHost(Machine& machine)
       text_pixels_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kTextPixelWidth) *
                                                     kTextPixelHeight)),
       rgba_(std::make_unique<std::uint32_t[]>(static_cast<std::size_t>(kScreenWidth) *
-                                              kScreenHeight)) {
+                                              kScreenHeight)) {}
+
+void WebHost::begin() {
     read_clock();
     last_turn_ns_ = now_ns_;
 }
@@ -54,6 +67,31 @@ void WebHost::read_clock() {
 
 std::int64_t WebHost::wait_until_ns(std::int64_t t_ns) {
     read_clock();
+    let_time_go(t_ns);
+    if (now_ns_ - last_turn_ns_ >= kTurnEveryNs) {
+        give_page_turn(now_ns_);
+        let_time_go(t_ns);
+    }
+    pump();
+    present_if_due();
+    while (t_ns - now_ns_ >= kSleepSlackNs) {
+        std::int64_t wake_ns = t_ns;
+        if (frame_wanted()) wake_ns = std::min(wake_ns, last_present_ns_ + kFramePeriodNs);
+        give_page_turn(wake_ns);
+        // The page's turn itself may have run long (a timer fired late, the
+        // browser paused): checked here too, so that host time never ends a
+        // wait more than kMaxBehindNs past the machine clock, and the machine
+        // clock never leaps (Machine::sync leaps at 50 ms). The machine times
+        // of the program's sounds and screens then depend on nothing but the
+        // program and the moments its keys arrive.
+        let_time_go(t_ns);
+        pump();
+        present_if_due();
+    }
+    return t_ns + kSyncStepNs;
+}
+
+void WebHost::let_time_go(std::int64_t t_ns) {
     const std::int64_t behind_ns = now_ns_ - t_ns;
     if (behind_ns > worst_behind_ns_) {
         worst_behind_ns_ = behind_ns;
@@ -66,17 +104,6 @@ std::int64_t WebHost::wait_until_ns(std::int64_t t_ns) {
         last_turn_ns_ -= behind_ns;
         last_present_ns_ -= behind_ns;
     }
-    if (now_ns_ - last_turn_ns_ >= kTurnEveryNs) give_page_turn(now_ns_);
-    pump();
-    present_if_due();
-    while (t_ns - now_ns_ >= kSleepSlackNs) {
-        std::int64_t wake_ns = t_ns;
-        if (frame_wanted()) wake_ns = std::min(wake_ns, last_present_ns_ + kFramePeriodNs);
-        give_page_turn(wake_ns);
-        pump();
-        present_if_due();
-    }
-    return t_ns + kSyncStepNs;
 }
 
 void WebHost::give_page_turn(std::int64_t wake_ns) {
@@ -147,7 +174,8 @@ void WebHost::present(const Screen& screen) {
     const std::size_t count = static_cast<std::size_t>(kScreenWidth) * height;
     std::uint32_t* out = rgba_.get();
     for (std::size_t i = 0; i < count; ++i) out[i] = colours[source[i] & 15];
-    pobo_page_show(out, kScreenWidth, height);
+    const std::uint32_t hash = pobo_page_logs_frames() != 0 ? frame_hash(out, count) : 0;
+    pobo_page_show(out, kScreenWidth, height, hash);
 
     has_frame_ = true;
     shown_version_ = screen.version;

@@ -16,7 +16,10 @@ namespace pobo::web {
 
 class WebHost final : public Host {
 public:
+    // Made before the program starts (its buffers are written once here,
+    // not at the first key); begin() starts its clock.
     explicit WebHost(Machine& machine);
+    void begin();
 
     // Host time is the page's clock less the time the page kept the program
     // from running (see wait_until_ns). It stands still between two looks at
@@ -34,6 +37,9 @@ public:
 
 private:
     void read_clock();
+    // Host time has run past the machine clock's t_ns by more than the
+    // host lets it: the time is let go (see kMaxBehindNs).
+    void let_time_go(std::int64_t t_ns);
     void pump();
     void give_page_turn(std::int64_t wake_ns);
     bool frame_wanted() const;
