@@ -445,4 +445,9 @@
     document.addEventListener('visibilitychange', keepAwake);
 
     touch.shown = touch.screen;
+    if (touch.screen) {
+        const help = startCard.querySelector('small');
+        if (help) help.innerHTML = 'Every key shows a picture, plays a tune or starts a game.<br>' +
+                                   'Grown-ups quit by holding the Esc corner for 3 seconds, then Y.';
+    }
 })();
