@@ -179,7 +179,6 @@
     const kStyle = `
         html, body { touch-action: none; overscroll-behavior: none; -webkit-user-select: none;
                      user-select: none; -webkit-touch-callout: none; -webkit-tap-highlight-color: transparent; }
-        button { touch-action: manipulation; }
         #touch-keys { position: fixed; inset: 0; pointer-events: none; }
         #touch-keys .block { position: absolute; box-sizing: border-box; display: grid; gap: ${kGapPx}px;
                              padding: ${kPadPx}px; pointer-events: auto; }
