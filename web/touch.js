@@ -207,7 +207,6 @@
                                                 #555555 0 90deg, transparent 0); }
     `;
 
-    const root = document.documentElement;
     const canvases = [...document.querySelectorAll('canvas')];
     const startCard = document.getElementById('start');
     const endCard = document.getElementById('end');

@@ -41,7 +41,8 @@ bool names_from_page(const std::string& text, ProgramConfig& config, std::string
             continue;
         }
         if (c < ' ' || c > '~') {
-            error = "a name may only hold plain letters, digits, spaces and punctuation, no accents";
+            error =
+                "a name may only hold plain letters, digits, spaces and punctuation, no accents";
             return false;
         }
         std::string& name = names[count - 1];
