@@ -183,6 +183,13 @@ for (const layout of kLayouts) {
             await page.waitForTimeout(300);
             assert.deepEqual(await view(), {scale: 1, x: 0, y: 0, marker: true});
             assert.equal(await page.evaluate(() => window.pobo.module.keyLog.length), 1, 'a gesture pressed a key');
+            // A long press's menu and text selection are kept from the browser too.
+            assert.deepEqual(await page.evaluate(() => {
+                const menu = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+                document.querySelector('#touch-keys .key').dispatchEvent(menu);
+                return {menuKept: menu.defaultPrevented, select: getComputedStyle(document.body).userSelect,
+                        touchAction: getComputedStyle(document.body).touchAction};
+            }), {menuKept: true, select: 'none', touchAction: 'none'});
             const afterGestures = await captureScreen(page, 'after the gestures');
             assert.ok(Buffer.from(afterGestures.rgba).equals(Buffer.from(before.rgba)), 'the screen changed');
 
