@@ -34,7 +34,14 @@
     };
 
     // The value of names= in the fragment, still as the address writes it.
-    const given = /(?:^#|&)names=([^&]*)/.exec(location.hash);
+    const namesIn = (fragment) => /(?:^#|&)names=([^&]*)/.exec(fragment);
+    const given = namesIn(location.hash);
+    // A browser does not load the page again for a new fragment: the names
+    // written into the address of an open page would wait for a reload.
+    window.addEventListener('hashchange', () => {
+        const now = namesIn(location.hash);
+        if ((now === null) !== (given === null) || (now !== null && now[1] !== given[1])) location.reload();
+    });
     if (given !== null && given[1] === '') {
         stored((storage) => storage.removeItem(kStoreKey));
     } else if (given !== null) {

@@ -83,9 +83,16 @@ test('#names=anna,ben greets BEN and ANNA, and V grows the letters of the name t
     assert.deepEqual(page.problems, []);
 });
 
-test('the names are remembered for the next visit, and #names= forgets them', async () => {
+test('the names are remembered for the next visit, a new address counts at once, and #names= forgets them', async () => {
     assert.deepEqual(await open(''), {args: ['anna,ben'], from: 'remembered', note: '', remembered: 'anna,ben'});
     await greeting('ANNA,BEN');
+
+    // Written into the address of the open page: taken at once.
+    await page.evaluate(() => { location.hash = '#names=carl'; });
+    await waitUntil(page, () => window.poboNames && window.poboNames.from === 'address');
+    await page.evaluate(() => window.poboNames.checked);
+    assert.deepEqual(await page.evaluate((key) => [window.poboNames.args(), localStorage.getItem(key)], kStoreKey),
+                     [['carl'], 'carl']);
 
     assert.deepEqual(await open('#names='), {args: [], from: 'build', note: '', remembered: null});
     await greeting(undefined);
