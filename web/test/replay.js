@@ -34,13 +34,15 @@ function keyName(key) {
     return `byte ${key.first}`;
 }
 
-// Runs the script; snapshotsMs: moments whose screens to keep.
+// Runs the script; snapshotsMs: moments whose screens to keep; forenames:
+// "A,B" for the run, or none for the built-in ones.
 // Gives {endLine, tones: [{ms, hz}], screenAt(ms), finalScreen}.
-function runReplay({script, startTimeS, snapshotsMs}) {
+function runReplay({script, startTimeS, snapshotsMs, forenames}) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pobo-replay-'));
     const args = ['--time', String(startTimeS), '--tones', path.join(folder, 'tones.csv'),
                   '--png', path.join(folder, 'final.png')];
     for (const ms of snapshotsMs) args.push('--png-at', `${ms}:${path.join(folder, `at-${ms}.png`)}`);
+    if (forenames !== undefined) args.push('--forenames', forenames);
     args.push('-');
     const run = childProcess.spawnSync(replayPath(), args, {input: script, encoding: 'utf8'});
     if (run.status !== 0) throw new Error(`pobo-replay failed (${run.status}): ${run.stderr}`);

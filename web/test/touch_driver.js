@@ -1,0 +1,133 @@
+// Plays the page in Chromium as a tablet or a phone does (touch events,
+// a mobile viewport), for the tests of the on-screen keys and of the names
+// in the address; and compares what it showed with pobo-replay.
+//
+//   POBO_WEB_DIR   the built page (default build-web/web)
+//   POBO_CHROMIUM  the browser (default /usr/bin/chromium)
+'use strict';
+
+const path = require('node:path');
+
+const {chromium} = require('playwright-core');
+
+const {serve} = require('../serve.js');
+const {toRgba} = require('./png.js');
+const {keyName, runReplay} = require('./replay.js');
+
+const kRepoRoot = path.resolve(__dirname, '..', '..');
+const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
+const kBrowser = process.env.POBO_CHROMIUM || '/usr/bin/chromium';
+const kBrowserFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const kStartTimeS = 0;  // what time() gives at the start, in the page and in the replay
+
+// The browser and the page's server, shared by a file's tests.
+async function startBrowser() {
+    const server = await serve(kWebDir, 0);
+    const browser = await chromium.launch({executablePath: kBrowser, headless: true, args: kBrowserFlags});
+    return {
+        server, browser,
+        url: (fragment = '') => `http://127.0.0.1:${server.address().port}/index.html?time=${kStartTimeS}&log${fragment}`,
+        close: async () => {
+            await browser.close();
+            server.close();
+        },
+    };
+}
+
+// A page as a touch device shows it: width x height CSS pixels.
+async function touchPage(browser, width, height, options = {}) {
+    const context = await browser.newContext({
+        viewport: {width, height}, hasTouch: true, isMobile: true, ...options});
+    const page = await context.newPage();
+    page.problems = [];
+    page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+        if (message.type() === 'error') page.problems.push(`console error: ${message.text()}`);
+    });
+    return {context, page};
+}
+
+async function waitUntil(page, predicate, arg, timeout = 30000) {
+    await page.waitForFunction(predicate, arg, {timeout, polling: 20});
+}
+
+// The program has taken `count` keys and waits for the next.
+async function waitForIdle(page, count) {
+    await waitUntil(page, (n) => {
+        const m = window.pobo.module;
+        return m && m.keyLog.length === n && m.keyQueue.length === 0 && m.waitingForKey;
+    }, count);
+}
+
+// The middle of an element, in CSS pixels.
+async function middleOf(page, selector) {
+    const box = await page.locator(selector).boundingBox();
+    if (box === null) throw new Error(`${selector} is not on show`);
+    return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+}
+
+// Touches the start card and waits for the information screen.
+async function startByTouch(page) {
+    await waitUntil(page, () => window.pobo && window.pobo.state === 'ready');
+    const {x, y} = await middleOf(page, '#start');
+    await page.touchscreen.tap(x, y);
+    await waitForIdle(page, 0);
+}
+
+// Taps an on-screen key (its name: G, 7, Enter, Up, ...).
+async function tapKey(page, id) {
+    const {x, y} = await middleOf(page, `#touch-keys [data-key="${id}"]`);
+    await page.touchscreen.tap(x, y);
+}
+
+// The screen on show, as its canvas holds it.
+async function captureScreen(page, name) {
+    const shot = await page.evaluate(() => {
+        const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let binary = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+            binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        }
+        return {width: canvas.width, height: canvas.height, base64: btoa(binary)};
+    });
+    return {name, width: shot.width, height: shot.height, rgba: new Uint8Array(Buffer.from(shot.base64, 'base64'))};
+}
+
+// Where a canvas capture differs from a replay screen, in words; null when
+// they are the same.
+function screenDifference(capture, expected) {
+    if (capture.width !== expected.width || capture.height !== expected.height) {
+        return `${capture.width}x${capture.height} shown, ${expected.width}x${expected.height} expected`;
+    }
+    const want = toRgba(expected);
+    let differing = 0;
+    let first = -1;
+    for (let i = 0; i < want.length; i += 4) {
+        if (want[i] !== capture.rgba[i] || want[i + 1] !== capture.rgba[i + 1] || want[i + 2] !== capture.rgba[i + 2]) {
+            if (first < 0) first = i / 4;
+            ++differing;
+        }
+    }
+    if (differing === 0) return null;
+    return `${differing} pixels differ, the first at (${first % capture.width}, ${Math.floor(first / capture.width)})`;
+}
+
+// The keys the page took, fed to pobo-replay at the machine times the page
+// handed them over (rounded up to whole milliseconds; the program waited
+// then, so only the moment shifts); the replay's screens at those moments.
+async function replayOfPage(page, forenames) {
+    const keyLog = await page.evaluate(() => window.pobo.module.keyLog);
+    const keyTimesMs = keyLog.map((k) => Math.ceil(k.ms));
+    const script = keyLog.map((k, i) => `at ${keyTimesMs[i]}\nkey ${keyName(k)}\n`).join('');
+    const replay = runReplay({script, startTimeS: kStartTimeS, snapshotsMs: [...new Set(keyTimesMs)], forenames});
+    replay.keyLog = keyLog;
+    replay.keyTimesMs = keyTimesMs;
+    return replay;
+}
+
+module.exports = {
+    startBrowser, touchPage, waitUntil, waitForIdle, middleOf, startByTouch, tapKey, captureScreen,
+    screenDifference, replayOfPage,
+};
