@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/draw_helpers.h"
 #include "common/globals.h"
 #include "common/keys.h"
 #include "common/tunes.h"
@@ -72,6 +73,23 @@ private:
     MachineScope scope_;
 };
 
+// A picture as the key map runs it: after the large key character, with
+// solid 1-pixel lines.
+inline std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
+    return [key, picture] {
+        show_big_key(319, 239, key);
+        setlinestyle(0, 0, 1);
+        picture();
+    };
+}
+
+// True when the pixel shows as the background does: colour 0, or the
+// background's own number, with which pictures paint things out.
+inline bool shows_background(const Rig& rig, int x, int y) {
+    const Screen& s = rig.machine.screen;
+    return s.rgb(s.at(x, y)) == s.rgb(0);
+}
+
 // Tones as (ms, Hz) pairs relative to a start time, rounded to whole ms.
 struct Tone {
     std::int64_t ms;
@@ -87,6 +105,21 @@ inline std::vector<Tone> tones_since(const std::vector<ToneChange>& changes, std
         if (c.at_ns >= from_ns) out.push_back({(c.at_ns - from_ns + kMs / 2) / kMs, c.freq_hz});
     }
     return out;
+}
+
+// How many times a frequency starts in a tone log, of tones or of the
+// host's changes.
+inline int tone_hz(const Tone& t) {
+    return t.hz;
+}
+inline int tone_hz(const ToneChange& t) {
+    return t.freq_hz;
+}
+template <typename ToneLog>
+int onsets(const ToneLog& tones, int hz) {
+    int n = 0;
+    for (const auto& t : tones) n += tone_hz(t) == hz ? 1 : 0;
+    return n;
 }
 
 // Each key of `keys` (space separated) typed when the code next waits

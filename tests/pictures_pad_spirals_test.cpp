@@ -14,28 +14,12 @@
 namespace pobo::test {
 namespace {
 
-int onsets(const std::vector<ToneChange>& tones, int hz) {
-    int n = 0;
-    for (const ToneChange& t : tones) n += t.freq_hz == hz ? 1 : 0;
-    return n;
-}
-
 std::vector<std::int64_t> onset_times_ns(const std::vector<ToneChange>& tones, int hz) {
     std::vector<std::int64_t> at;
     for (const ToneChange& t : tones) {
         if (t.freq_hz == hz) at.push_back(t.at_ns);
     }
     return at;
-}
-
-// A picture as the key map runs it: after the large key character, with
-// solid 1-pixel lines.
-std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
-    return [key, picture] {
-        show_big_key(319, 239, key);
-        setlinestyle(0, 0, 1);
-        picture();
-    };
 }
 
 // ---------------------------------------------------------------- number pad

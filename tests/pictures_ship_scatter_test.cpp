@@ -12,32 +12,9 @@
 namespace pobo::test {
 namespace {
 
-int onsets(const std::vector<ToneChange>& tones, int hz) {
-    int n = 0;
-    for (const ToneChange& t : tones) n += t.freq_hz == hz ? 1 : 0;
-    return n;
-}
-
 std::size_t sounded(const std::vector<ToneChange>& tones) {
     return static_cast<std::size_t>(std::count_if(
         tones.begin(), tones.end(), [](const ToneChange& t) { return t.freq_hz != 0; }));
-}
-
-// A picture as the key map runs it: after the large key character, with
-// solid 1-pixel lines.
-std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
-    return [key, picture] {
-        show_big_key(319, 239, key);
-        setlinestyle(0, 0, 1);
-        picture();
-    };
-}
-
-// True when the pixel shows as the background does: colour 0, or the
-// background's own number, with which pictures paint things out.
-bool shows_background(const Rig& rig, int x, int y) {
-    const Screen& s = rig.machine.screen;
-    return s.rgb(s.at(x, y)) == s.rgb(0);
 }
 
 // ---------------------------------------------------------------- X
