@@ -67,7 +67,7 @@ void butterfly_flight() {
     const std::int16_t knob = random_colour();  // may equal the wing colour
 
     setfillstyle(1, wing);
-    fillpoly(static_cast<std::int16_t>(kWings.size() / 2), kWings.data());
+    fill_outline(kWings);
     filled_box(123, 56, 127, 68, wing);  // the body; leaves lines 3 pixels thick
     line(125, 58, 120, 55);              // in the colour of the letter that grew last
     filled_disc(120, 55, 2, knob);       // the knob colour is now the drawing colour

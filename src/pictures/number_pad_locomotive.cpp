@@ -84,11 +84,6 @@ constexpr std::array<SmokePatch, 3> kSmokePatches = {{
 constexpr std::int16_t kStepsPerPass = 30;
 constexpr std::int16_t kNameStep = 9;  // the step of each pass at which the name changes colour
 
-template <std::size_t N>
-void fill_outline(const std::array<std::int16_t, N>& points) {
-    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
-}
-
 void puff_smoke() {
     // White, or the background colour, which wipes.
     const std::int16_t colour = rand() % 4 == 2 ? std::int16_t{15} : getbkcolor();

@@ -34,11 +34,6 @@ constexpr std::int16_t kPortholeSpacing = 20;
 constexpr std::int16_t kPortholeY = 210;
 constexpr std::int16_t kPortholeRadius = 7;
 
-template <std::size_t N>
-void fill_outline(const std::array<std::int16_t, N>& points) {
-    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
-}
-
 // The figure's two poses, drawn or painted out in the current colour with
 // the same 3-pixel lines, so painting out wipes a pose exactly.
 void arms_out_legs_together_sad() {
