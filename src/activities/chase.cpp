@@ -184,9 +184,7 @@ void chase_activity() {
         setcolor(kWhite);
         outtextxy(target.x, target.y, kTarget);
 
-        const auto s = static_cast<std::int16_t>((chaser.x + chaser.y) * 5);
-        three_tones(static_cast<std::int16_t>(s + 300), 10, static_cast<std::int16_t>(s + 100), 10,
-                    static_cast<std::int16_t>(s + 400), 10);
+        chirp_above(static_cast<std::int16_t>((chaser.x + chaser.y) * 5));
         flush_keys();  // keys typed during the turn are dropped
     }
 }

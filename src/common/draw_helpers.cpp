@@ -60,10 +60,7 @@ void spell_three(std::int8_t a, std::int8_t b, std::int8_t c) {
     while (count < 3) {
         last_key = wait_new_key(last_key);
         if (last_key == kKeyEsc) return;
-        const std::int16_t d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
-        const std::int16_t f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
-        const std::int16_t f1_hz = static_cast<std::int16_t>(rand() % 200);
-        three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
+        random_three_tones();
         const std::int16_t fill_colour = random_colour();
         setfillstyle(static_cast<std::int16_t>(1 + rand() % 11), fill_colour);
         for (std::size_t i = 0; i < 3; ++i) {
