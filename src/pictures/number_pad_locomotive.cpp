@@ -165,7 +165,9 @@ void locomotive_picture() {
     read_key();
     setlinestyle(0, 0, 3);
     setfillstyle(1, 4);
-    fill_outline(kFootplate);  // covers the lower part of the number
+    // The plate's top edge (y 264) lies 20 rows below the number's last
+    // row (243): it covers none of the number.
+    fill_outline(kFootplate);
     read_key();
     setfillstyle(1, 15);
     bar(120, 315, 420, 305);  // the coupling rod, its corners given bottom first
