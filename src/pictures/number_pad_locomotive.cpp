@@ -124,10 +124,7 @@ void number_pad() {
         last_key = wait_new_key(last_key);
         if (last_key == kKeyEsc) return;
         if (last_key < '0' || last_key > '9') continue;
-        const auto d_ms = static_cast<std::int16_t>(rand() % 300 + 100);
-        const auto g_hz = static_cast<std::int16_t>(rand() % 150 + 50);
-        const auto f_hz = static_cast<std::int16_t>(rand() % 200);
-        three_tones(f_hz, 100, g_hz, d_ms, 350, 100);
+        random_three_tones();
         fill_colour = next_colour(fill_colour);
         setfillstyle(static_cast<std::int16_t>(rand() % 11 + 1), fill_colour);
         const PadCell* cell = cell_of(last_key);
