@@ -21,6 +21,9 @@ constexpr double kPiBy10 = 0.3141592653589793;  // the trails' headings are i pi
 constexpr double kPiBy8 = 0.39269908169872414;  // a trail's turn per step
 
 constexpr std::int16_t kStep = 30;  // the O's move, the star's step, a trail's step
+// A catch: the O less than this far from the star on both axes (the same
+// figure as the step, but a rule of its own).
+constexpr std::int16_t kCatchDistance = 30;
 constexpr std::int16_t kTrails = 20;
 
 // Scan codes of the cursor keys.
@@ -105,7 +108,8 @@ void title_screen() {
 
 bool is_caught(std::int16_t chaser_x, std::int16_t chaser_y, std::int16_t target_x,
                std::int16_t target_y) {
-    return std::abs(chaser_x - target_x) < kStep && std::abs(chaser_y - target_y) < kStep;
+    return std::abs(chaser_x - target_x) < kCatchDistance &&
+           std::abs(chaser_y - target_y) < kCatchDistance;
 }
 
 void catch_burst(std::int16_t x, std::int16_t y) {
