@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "activities/activities.h"
+#include "common/draw_helpers.h"
 #include "common/globals.h"
 #include "common/keys.h"
 #include "common/tunes.h"
@@ -91,19 +92,6 @@ std::int16_t random_step() {
     return rand() % 2 == 1 ? step : std::int16_t{0};
 }
 
-void title_screen() {
-    cleardevice();
-    setbkcolor(0);
-    setcolor(kWhite);
-    settextjustify(1, 1);
-    settextstyle(0, 0, 5);
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>(screen_max_y / 2), "O Chases *");
-    settextstyle(0, 0, 3);
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
-}
-
 }  // namespace
 
 bool is_caught(std::int16_t chaser_x, std::int16_t chaser_y, std::int16_t target_x,
@@ -140,7 +128,7 @@ void catch_burst(std::int16_t x, std::int16_t y) {
 }
 
 void chase_activity() {
-    title_screen();
+    cursor_keys_title("O Chases *", 5);
     std::int16_t chase_key = 255;  // only makes the first filter read a key
     if (!wait_extended_key(chase_key)) return;
 

@@ -32,24 +32,10 @@ constexpr std::int16_t kDiagonalOnAbove = 10;
 constexpr std::int16_t kDiagonalOffAbove = 20;
 constexpr std::int16_t kCountRestartAbove = 30;
 
-void title_screen() {
-    cleardevice();
-    setbkcolor(0);
-    setcolor(63);
-    settextjustify(1, 1);
-    settextstyle(0, 0, 7);
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>(screen_max_y / 2), "Draw");
-    settextstyle(0, 0, 3);
-    // The division comes before the doubling: (319, 318).
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
-}
-
 }  // namespace
 
 void draw_activity() {
-    title_screen();
+    cursor_keys_title("Draw", 7);
 
     std::int16_t brush_x = 200;
     std::int16_t brush_y = 200;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/colours.h"
+#include "common/globals.h"
 #include "common/keys.h"
 #include "common/tunes.h"
 #include "platform/graphics.h"
@@ -92,6 +93,20 @@ void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::in
     setlinestyle(0, 0, 3);
     setfillstyle(1, colour);
     bar(left, top, right, bottom);
+}
+
+void cursor_keys_title(const char* title, std::int16_t title_size) {
+    cleardevice();
+    setbkcolor(0);
+    setcolor(63);  // shows as colour 15
+    settextjustify(1, 1);
+    settextstyle(0, 0, title_size);
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
+              static_cast<std::int16_t>(screen_max_y / 2), title);
+    settextstyle(0, 0, 3);
+    // The division comes before the doubling: (319, 318).
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
+              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
 }
 
 }  // namespace pobo

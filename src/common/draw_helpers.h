@@ -17,6 +17,10 @@ void thick_line_to(std::int16_t x, std::int16_t y);
 void filled_disc(std::int16_t x, std::int16_t y, std::int16_t radius, std::int16_t colour);
 void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
                 std::int16_t colour);
+// The title screen of a game steered with the cursor keys (Chase, Draw):
+// white on black, the title at its size in the middle, "Use Cursor Keys"
+// below.
+void cursor_keys_title(const char* title, std::int16_t title_size);
 
 // fillpoly over a closed outline given as N / 2 x, y pairs: filled in the
 // fill style, edged in the current colour and line.

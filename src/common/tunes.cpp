@@ -57,6 +57,12 @@ void chirp_above(std::int16_t base_hz) {
                 static_cast<std::int16_t>(base_hz + 400), kTone_ms);
 }
 
+void chirp_falling(std::int16_t base_hz, std::int16_t tone_ms) {
+    three_tones(static_cast<std::int16_t>(base_hz + 500), tone_ms,
+                static_cast<std::int16_t>(base_hz + 400), tone_ms,
+                static_cast<std::int16_t>(base_hz + 300), tone_ms);
+}
+
 void random_three_tones() {
     const auto d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
     const auto f2_hz = static_cast<std::int16_t>(50 + rand() % 150);

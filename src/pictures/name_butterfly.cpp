@@ -154,10 +154,7 @@ void name_picture() {
             setcolor(colour[i]);
             settextstyle(0, 0, size[i]);
             draw_letter(i);
-            const auto pitch_hz = static_cast<std::int16_t>(10 * place_x[i]);
-            three_tones(static_cast<std::int16_t>(pitch_hz + 500), 10,
-                        static_cast<std::int16_t>(pitch_hz + 400), 10,
-                        static_cast<std::int16_t>(pitch_hz + 300), 10);
+            chirp_falling(static_cast<std::int16_t>(10 * place_x[i]), 10);
             if (size[i] == full_size) three_tones(10, 50, 20, 50, 40, 50);  // the rumble
         }
         if (last_key == kKeyEsc || last_key == kKeyEnter) return;

@@ -117,9 +117,7 @@ void ball_picture() {
                     static_cast<std::int16_t>(screen_max_y / 2), radius, colour);
         radius = static_cast<std::int16_t>(radius - 20);
         wait_key();
-        three_tones(static_cast<std::int16_t>(radius + 500), 5,
-                    static_cast<std::int16_t>(radius + 400), 5,
-                    static_cast<std::int16_t>(radius + 300), 5);
+        chirp_falling(radius, 5);
     }
     sleep(2);
 }
