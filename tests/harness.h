@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/draw_helpers.h"
 #include "common/globals.h"
@@ -88,6 +90,48 @@ inline std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
 inline bool shows_background(const Rig& rig, int x, int y) {
     const Screen& s = rig.machine.screen;
     return s.rgb(s.at(x, y)) == s.rgb(0);
+}
+
+// The smallest box around every pixel not of colour 0; max_x is -1 on a
+// blank screen.
+struct Bounds {
+    int min_x = kScreenWidth;
+    int min_y = kScreenHeight;
+    int max_x = -1;
+    int max_y = -1;
+};
+inline Bounds drawn_bounds(const Rig& rig) {
+    Bounds b;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (rig.pixel(x, y) == 0) continue;
+            b.min_x = std::min(b.min_x, x);
+            b.max_x = std::max(b.max_x, x);
+            b.min_y = std::min(b.min_y, y);
+            b.max_y = std::max(b.max_y, y);
+        }
+    }
+    return b;
+}
+
+// A pixel inside one part of a picture built key by key, and how many keys
+// are read before that part is drawn.
+struct PartProbe {
+    const char* part;
+    int x, y;
+    int colour;
+    int keys_before;
+};
+// After `keys` keys, each part drawn by then shows its colour and each
+// part still to come does not.
+inline void expect_parts_built(const Rig& rig, const std::vector<PartProbe>& probes, int keys) {
+    for (const PartProbe& p : probes) {
+        if (p.keys_before <= keys) {
+            EXPECT_EQ(rig.pixel(p.x, p.y), p.colour) << p.part;
+        } else {
+            EXPECT_NE(rig.pixel(p.x, p.y), p.colour) << p.part << " not yet";
+        }
+    }
 }
 
 // Tones as (ms, Hz) pairs relative to a start time, rounded to whole ms.

@@ -19,16 +19,10 @@ std::size_t sounded(const std::vector<ToneChange>& tones) {
 
 // ---------------------------------------------------------------- X
 
-struct ShipProbe {
-    const char* piece;
-    int x, y;
-    int colour;
-    int keys_before;  // how many keys are read before it is drawn
-};
 // The sky is colour 0 shown as light blue (9). The key after the cabin
 // brings the band, the mast and the first porthole; then one key after
 // each porthole and one more before the window.
-const std::vector<ShipProbe> kShipProbes = {
+const std::vector<PartProbe> kShipProbes = {
     {"sea", 300, 400, 1, 0},
     {"hull", 300, 300, 2, 1},
     {"cabin", 300, 195, 14, 2},
@@ -50,13 +44,7 @@ TEST(ShipPicture, ThirteenKeysBuildTheShipPieceByPiece) {
             << "the rainbow runs on until a key waits";
         EXPECT_EQ(rig.machine.screen.palette[0], 9) << "a light blue sky";
         EXPECT_EQ(rig.pixel(20, 150), 0);
-        for (const ShipProbe& p : kShipProbes) {
-            if (p.keys_before <= keys) {
-                EXPECT_EQ(rig.pixel(p.x, p.y), p.colour) << p.piece;
-            } else {
-                EXPECT_NE(rig.pixel(p.x, p.y), p.colour) << p.piece << " not yet";
-            }
-        }
+        expect_parts_built(rig, kShipProbes, keys);
         // The rainbow: a band across the sky, 36 to 50 in the middle.
         bool arc_seen = false;
         for (int y = 30; y < 60; ++y) arc_seen = arc_seen || rig.pixel(320, y) != 0;
