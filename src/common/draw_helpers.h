@@ -1,6 +1,6 @@
 // Small drawing routines shared by the key loop, the activities and the
 // pictures: one character, the large key, the spelling boxes, thick lines,
-// discs, boxes and filled outlines.
+// discs, boxes, filled outlines and the cursor-keys title.
 #pragma once
 
 #include <array>
