@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const pobo::ReplayResult result = pobo::run_replay(parsed, options);
     const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double virtual_s = static_cast<double>(result.end_ns) / 1e9;
-    std::printf("keys: %d, turns of the key loop: %llu\n%s\n", keys,
+    std::printf("keys: %d, waits for a key: %llu\n%s\n", keys,
                 static_cast<unsigned long long>(result.key_waits), result.end_line().c_str());
     std::printf("virtual time: %.1f s\nwall time: %.3f s\nvirtual/wall: %.0fx (target >= 1000x)\n",
                 virtual_s, wall_s, virtual_s / wall_s);

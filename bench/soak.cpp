@@ -1,7 +1,7 @@
 // Soak: a day of virtual time of toddler-like input across every key of the
 // key map. Reports crashes (the process dies), hangs (wall time passing
 // while virtual time does not), resident memory at the start and the end,
-// and the turns of the key loop that began with the speaker sounding.
+// and the waits for a key that found the speaker sounding.
 //
 //   bench_soak [HOURS]    (default 24)
 #include <algorithm>
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
                 machine.clock_ns() / 1e9, wall_s, machine.clock_ns() / 1e9 / wall_s);
     std::printf("resident memory: %ld KiB at start, %ld KiB after the first hour, %ld KiB at the end\n",
                 rss_start_kib, host.rss_after_first_hour_kib, resident_kib());
-    std::printf("key loop waits: %llu, with the speaker sounding: %llu (target 0)\n",
+    std::printf("waits for a key: %llu, with the speaker sounding: %llu (target 0)\n",
                 static_cast<unsigned long long>(machine.key_waits),
                 static_cast<unsigned long long>(machine.key_waits_sounding));
     return machine.key_waits_sounding == 0 ? 0 : 1;

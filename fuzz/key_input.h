@@ -16,7 +16,7 @@ Script script_from_bytes(const std::uint8_t* data, std::size_t size);
 
 // Runs the program on those keys for a bounded stretch of virtual time.
 // Gives the result; aborts (a finding) when the program misbehaves: the
-// speaker sounding at a key wait of the key loop.
+// speaker sounding while it waits for a key.
 ReplayResult run_key_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace pobo

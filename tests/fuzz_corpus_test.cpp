@@ -1,6 +1,6 @@
 // Replays every input the fuzzer kept (fuzz/corpus) and every regression
 // input (tests/regressions): each must end without a crash and with the
-// speaker silent whenever the key loop waits.
+// speaker silent whenever the toy waits for a key.
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/draw_helpers.h"
 #include "common/globals.h"
 #include "common/keys.h"
 #include "common/tunes.h"
@@ -72,6 +75,65 @@ private:
     MachineScope scope_;
 };
 
+// A picture as the key map runs it: after the large key character, with
+// solid 1-pixel lines.
+inline std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
+    return [key, picture] {
+        show_big_key(319, 239, key);
+        setlinestyle(0, 0, 1);
+        picture();
+    };
+}
+
+// True when the pixel shows as the background does: colour 0, or the
+// background's own number, with which pictures paint things out.
+inline bool shows_background(const Rig& rig, int x, int y) {
+    const Screen& s = rig.machine.screen;
+    return s.rgb(s.at(x, y)) == s.rgb(0);
+}
+
+// The smallest box around every pixel not of colour 0; max_x is -1 on a
+// blank screen.
+struct Bounds {
+    int min_x = kScreenWidth;
+    int min_y = kScreenHeight;
+    int max_x = -1;
+    int max_y = -1;
+};
+inline Bounds drawn_bounds(const Rig& rig) {
+    Bounds b;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (rig.pixel(x, y) == 0) continue;
+            b.min_x = std::min(b.min_x, x);
+            b.max_x = std::max(b.max_x, x);
+            b.min_y = std::min(b.min_y, y);
+            b.max_y = std::max(b.max_y, y);
+        }
+    }
+    return b;
+}
+
+// A pixel inside one part of a picture built key by key, and how many keys
+// are read before that part is drawn.
+struct PartProbe {
+    const char* part;
+    int x, y;
+    int colour;
+    int keys_before;
+};
+// After `keys` keys, each part drawn by then shows its colour and each
+// part still to come does not.
+inline void expect_parts_built(const Rig& rig, const std::vector<PartProbe>& probes, int keys) {
+    for (const PartProbe& p : probes) {
+        if (p.keys_before <= keys) {
+            EXPECT_EQ(rig.pixel(p.x, p.y), p.colour) << p.part;
+        } else {
+            EXPECT_NE(rig.pixel(p.x, p.y), p.colour) << p.part << " not yet";
+        }
+    }
+}
+
 // Tones as (ms, Hz) pairs relative to a start time, rounded to whole ms.
 struct Tone {
     std::int64_t ms;
@@ -87,6 +149,21 @@ inline std::vector<Tone> tones_since(const std::vector<ToneChange>& changes, std
         if (c.at_ns >= from_ns) out.push_back({(c.at_ns - from_ns + kMs / 2) / kMs, c.freq_hz});
     }
     return out;
+}
+
+// How many times a frequency starts in a tone log, of tones or of the
+// host's changes.
+inline int tone_hz(const Tone& t) {
+    return t.hz;
+}
+inline int tone_hz(const ToneChange& t) {
+    return t.freq_hz;
+}
+template <typename ToneLog>
+int onsets(const ToneLog& tones, int hz) {
+    int n = 0;
+    for (const auto& t : tones) n += tone_hz(t) == hz ? 1 : 0;
+    return n;
 }
 
 // Each key of `keys` (space separated) typed when the code next waits

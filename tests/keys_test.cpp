@@ -1,8 +1,10 @@
 // Reading keys: the Ctrl-C exit, flushes, the wait for a new key, the
 // pause and the minimum-run counter.
 #include <algorithm>
+#include <array>
 
 #include "harness.h"
+#include "platform/runtime.h"
 
 namespace pobo::test {
 namespace {
@@ -113,6 +115,24 @@ struct CtrlCCase {
     const char* name;
     std::function<void()> reader;
 };
+
+// The figures a soak run checks: waits that find the buffer empty, and those
+// of them with the speaker sounding. A key already typed is no wait.
+TEST(KeyWaits, CountedWhenTheBufferIsEmptyWithTheSpeakerNoted) {
+    Rig rig("key x\nidle\nkey y\nidle\nkey z");
+    std::array<int, 3> got{};
+    EXPECT_EQ(rig.run([&] {
+        got[0] = getch();
+        sound(440);
+        got[1] = getch();
+        nosound();
+        got[2] = getch();
+    }),
+              std::nullopt);
+    EXPECT_EQ(got, (std::array<int, 3>{'x', 'y', 'z'}));
+    EXPECT_EQ(rig.machine.key_waits, 2u);
+    EXPECT_EQ(rig.machine.key_waits_sounding, 1u);
+}
 
 TEST(CtrlC, EndsTheProgramFromEveryReader) {
     const std::vector<CtrlCCase> cases = {

@@ -21,13 +21,6 @@ struct Probe {
     int before = 0;  // until then
 };
 
-// How many times a frequency starts in the tone log.
-int onsets(const std::vector<Tone>& tones, int hz) {
-    int n = 0;
-    for (const Tone& t : tones) n += t.hz == hz ? 1 : 0;
-    return n;
-}
-
 // One pixel inside each part of the car, in building order: the body is
 // red, the wheels green (below the body, clear of every spoke), the
 // windows blue. The sky is colour 0 (shown light blue).

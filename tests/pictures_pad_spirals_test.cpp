@@ -14,28 +14,12 @@
 namespace pobo::test {
 namespace {
 
-int onsets(const std::vector<ToneChange>& tones, int hz) {
-    int n = 0;
-    for (const ToneChange& t : tones) n += t.freq_hz == hz ? 1 : 0;
-    return n;
-}
-
 std::vector<std::int64_t> onset_times_ns(const std::vector<ToneChange>& tones, int hz) {
     std::vector<std::int64_t> at;
     for (const ToneChange& t : tones) {
         if (t.freq_hz == hz) at.push_back(t.at_ns);
     }
     return at;
-}
-
-// A picture as the key map runs it: after the large key character, with
-// solid 1-pixel lines.
-std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
-    return [key, picture] {
-        show_big_key(319, 239, key);
-        setlinestyle(0, 0, 1);
-        picture();
-    };
 }
 
 // ---------------------------------------------------------------- number pad
@@ -140,13 +124,7 @@ TEST(NumberPad, ZeroStillAdvancesTheFillColour) {
 
 // ---------------------------------------------------------------- locomotive
 
-struct LocoProbe {
-    const char* part;
-    int x, y;
-    int colour;
-    int keys_before;  // how many keys are read before it is drawn
-};
-const std::vector<LocoProbe> kLocoProbes = {
+const std::vector<PartProbe> kLocoProbes = {
     {"first wheel", 200, 335, 1, 0},
     {"second wheel", 300, 335, 1, 1},
     {"third wheel", 400, 335, 1, 2},
@@ -172,13 +150,7 @@ TEST(LocomotivePicture, BuiltOnePartPerKeyOnBlack) {
         }),
                   RunEnd::kWaitingForKey);
         EXPECT_EQ(rig.machine.screen.palette[0], 0) << "a black ground";
-        for (const LocoProbe& p : kLocoProbes) {
-            if (p.keys_before <= keys) {
-                EXPECT_EQ(rig.pixel(p.x, p.y), p.colour) << p.part;
-            } else {
-                EXPECT_NE(rig.pixel(p.x, p.y), p.colour) << p.part << " not yet";
-            }
-        }
+        expect_parts_built(rig, kLocoProbes, keys);
         // The rod's bar is given bottom first; it covers y 305 to 315 only.
         EXPECT_EQ(rig.pixel(150, 304), 0);
         EXPECT_EQ(rig.pixel(150, 316), 0);
@@ -376,16 +348,7 @@ TEST(ArrowSpiral, KeysCutSpiralsShortAndTheNextStartsInTheNextColour) {
 TEST(ArrowSpiral, TheBandsStayWithinTheLargestSpiralsBox) {
     Rig rig;
     rig.run(after_big_key('M', arrow_spiral_picture));
-    int min_x = kScreenWidth, min_y = kScreenHeight, max_x = -1, max_y = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            if (rig.pixel(x, y) == 0) continue;
-            min_x = std::min(min_x, x);
-            max_x = std::max(max_x, x);
-            min_y = std::min(min_y, y);
-            max_y = std::max(max_y, y);
-        }
-    }
+    const auto [min_x, min_y, max_x, max_y] = drawn_bounds(rig);
     // 16-pixel arrows centred on points from (100, 50) to (501, 436).
     EXPECT_GE(min_x, 92);
     EXPECT_LE(max_x, 508);
@@ -474,16 +437,7 @@ TEST(StarPicture, TwelveStarsOnePerKeyEscIncluded) {
 TEST(StarPicture, TheLargestStarLiesWhollyOnTheScreen) {
     Rig rig(keys_at_idle("a b c d e f g h i j k l"));
     rig.run(after_big_key('O', star_picture));
-    int min_x = kScreenWidth, min_y = kScreenHeight, max_x = -1, max_y = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            if (rig.pixel(x, y) == 0) continue;
-            min_x = std::min(min_x, x);
-            max_x = std::max(max_x, x);
-            min_y = std::min(min_y, y);
-            max_y = std::max(max_y, y);
-        }
-    }
+    const auto [min_x, min_y, max_x, max_y] = drawn_bounds(rig);
     // About (319, 219): x 146 to 492, y 35 to 459, give or take the 3-pixel line.
     EXPECT_NEAR(min_x, 146, 2);
     EXPECT_NEAR(max_x, 492, 2);

@@ -25,13 +25,6 @@ std::vector<int> sounded_hz(const std::vector<Tone>& tones) {
     return hz;
 }
 
-// True when the pixel shows as the background does: colour 0, or the
-// background's own number, with which pictures paint things out.
-bool shows_background(const Rig& rig, int x, int y) {
-    const Screen& s = rig.machine.screen;
-    return s.rgb(s.at(x, y)) == s.rgb(0);
-}
-
 // ---------------------------------------------------------------- Q
 
 struct LowToneKind {
@@ -298,13 +291,7 @@ struct NameRig {
         toggle_greeted_name();
     }
     // V as the key loop runs it, after the large letter.
-    std::optional<RunEnd> run() {
-        return rig.run([] {
-            show_big_key(319, 239, 'V');
-            setlinestyle(0, 0, 1);
-            name_picture();
-        });
-    }
+    std::optional<RunEnd> run() { return rig.run(after_big_key('V', name_picture)); }
     Rig rig;
 };
 

@@ -9,12 +9,6 @@
 namespace pobo::test {
 namespace {
 
-int onsets(const std::vector<Tone>& tones, int hz) {
-    int n = 0;
-    for (const Tone& t : tones) n += t.hz == hz ? 1 : 0;
-    return n;
-}
-
 // Keys that each arrive only once the picture waits for them.
 std::string fresh_keys(int count) {
     std::string script;

@@ -12,46 +12,17 @@
 namespace pobo::test {
 namespace {
 
-int onsets(const std::vector<ToneChange>& tones, int hz) {
-    int n = 0;
-    for (const ToneChange& t : tones) n += t.freq_hz == hz ? 1 : 0;
-    return n;
-}
-
 std::size_t sounded(const std::vector<ToneChange>& tones) {
     return static_cast<std::size_t>(std::count_if(
         tones.begin(), tones.end(), [](const ToneChange& t) { return t.freq_hz != 0; }));
 }
 
-// A picture as the key map runs it: after the large key character, with
-// solid 1-pixel lines.
-std::function<void()> after_big_key(std::int8_t key, void (*picture)()) {
-    return [key, picture] {
-        show_big_key(319, 239, key);
-        setlinestyle(0, 0, 1);
-        picture();
-    };
-}
-
-// True when the pixel shows as the background does: colour 0, or the
-// background's own number, with which pictures paint things out.
-bool shows_background(const Rig& rig, int x, int y) {
-    const Screen& s = rig.machine.screen;
-    return s.rgb(s.at(x, y)) == s.rgb(0);
-}
-
 // ---------------------------------------------------------------- X
 
-struct ShipProbe {
-    const char* piece;
-    int x, y;
-    int colour;
-    int keys_before;  // how many keys are read before it is drawn
-};
 // The sky is colour 0 shown as light blue (9). The key after the cabin
 // brings the band, the mast and the first porthole; then one key after
 // each porthole and one more before the window.
-const std::vector<ShipProbe> kShipProbes = {
+const std::vector<PartProbe> kShipProbes = {
     {"sea", 300, 400, 1, 0},
     {"hull", 300, 300, 2, 1},
     {"cabin", 300, 195, 14, 2},
@@ -73,13 +44,7 @@ TEST(ShipPicture, ThirteenKeysBuildTheShipPieceByPiece) {
             << "the rainbow runs on until a key waits";
         EXPECT_EQ(rig.machine.screen.palette[0], 9) << "a light blue sky";
         EXPECT_EQ(rig.pixel(20, 150), 0);
-        for (const ShipProbe& p : kShipProbes) {
-            if (p.keys_before <= keys) {
-                EXPECT_EQ(rig.pixel(p.x, p.y), p.colour) << p.piece;
-            } else {
-                EXPECT_NE(rig.pixel(p.x, p.y), p.colour) << p.piece << " not yet";
-            }
-        }
+        expect_parts_built(rig, kShipProbes, keys);
         // The rainbow: a band across the sky, 36 to 50 in the middle.
         bool arc_seen = false;
         for (int y = 30; y < 60; ++y) arc_seen = arc_seen || rig.pixel(320, y) != 0;

@@ -115,16 +115,7 @@ TEST(ByeScreen, FiveCellsCentredOnTheMiddle) {
     Rig rig;
     const std::int64_t start_ns = rig.machine.clock_ns();
     rig.run(bye_screen);
-    int left = 639, right = 0, top = 479, bottom = 0;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            if (rig.pixel(x, y) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
+    const auto [left, top, right, bottom] = drawn_bounds(rig);
     // "B Y E" in cells of 120 pixels from (19, 179) to (618, 298).
     EXPECT_GE(left, 19);
     EXPECT_LE(right, 618);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "activities/activities.h"
+#include "common/draw_helpers.h"
 #include "common/globals.h"
 #include "common/keys.h"
 #include "common/tunes.h"
@@ -21,6 +22,9 @@ constexpr double kPiBy10 = 0.3141592653589793;  // the trails' headings are i pi
 constexpr double kPiBy8 = 0.39269908169872414;  // a trail's turn per step
 
 constexpr std::int16_t kStep = 30;  // the O's move, the star's step, a trail's step
+// A catch: the O less than this far from the star on both axes (the same
+// figure as the step, but a rule of its own).
+constexpr std::int16_t kCatchDistance = 30;
 constexpr std::int16_t kTrails = 20;
 
 // Scan codes of the cursor keys.
@@ -88,24 +92,12 @@ std::int16_t random_step() {
     return rand() % 2 == 1 ? step : std::int16_t{0};
 }
 
-void title_screen() {
-    cleardevice();
-    setbkcolor(0);
-    setcolor(kWhite);
-    settextjustify(1, 1);
-    settextstyle(0, 0, 5);
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>(screen_max_y / 2), "O Chases *");
-    settextstyle(0, 0, 3);
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
-}
-
 }  // namespace
 
 bool is_caught(std::int16_t chaser_x, std::int16_t chaser_y, std::int16_t target_x,
                std::int16_t target_y) {
-    return std::abs(chaser_x - target_x) < kStep && std::abs(chaser_y - target_y) < kStep;
+    return std::abs(chaser_x - target_x) < kCatchDistance &&
+           std::abs(chaser_y - target_y) < kCatchDistance;
 }
 
 void catch_burst(std::int16_t x, std::int16_t y) {
@@ -136,7 +128,7 @@ void catch_burst(std::int16_t x, std::int16_t y) {
 }
 
 void chase_activity() {
-    title_screen();
+    cursor_keys_title("O Chases *", 5);
     std::int16_t chase_key = 255;  // only makes the first filter read a key
     if (!wait_extended_key(chase_key)) return;
 
@@ -184,9 +176,7 @@ void chase_activity() {
         setcolor(kWhite);
         outtextxy(target.x, target.y, kTarget);
 
-        const auto s = static_cast<std::int16_t>((chaser.x + chaser.y) * 5);
-        three_tones(static_cast<std::int16_t>(s + 300), 10, static_cast<std::int16_t>(s + 100), 10,
-                    static_cast<std::int16_t>(s + 400), 10);
+        chirp_above(static_cast<std::int16_t>((chaser.x + chaser.y) * 5));
         flush_keys();  // keys typed during the turn are dropped
     }
 }

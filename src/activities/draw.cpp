@@ -25,7 +25,6 @@ constexpr std::int16_t kScanEnd = 79;
 constexpr std::int16_t kStep_px = 10;
 constexpr std::int16_t kBoxSide_px = 30;  // the bar runs corner to corner + 30: 31 pixels
 constexpr std::int16_t kDiscRadius_px = 20;
-constexpr std::int16_t kChirpTone_ms = 10;
 
 // The diagonal mode cycles with the count of direction changes: on above
 // 10, off above 20, on again above 30 with the count restarted.
@@ -33,24 +32,10 @@ constexpr std::int16_t kDiagonalOnAbove = 10;
 constexpr std::int16_t kDiagonalOffAbove = 20;
 constexpr std::int16_t kCountRestartAbove = 30;
 
-void title_screen() {
-    cleardevice();
-    setbkcolor(0);
-    setcolor(63);
-    settextjustify(1, 1);
-    settextstyle(0, 0, 7);
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>(screen_max_y / 2), "Draw");
-    settextstyle(0, 0, 3);
-    // The division comes before the doubling: (319, 318).
-    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
-              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
-}
-
 }  // namespace
 
 void draw_activity() {
-    title_screen();
+    cursor_keys_title("Draw", 7);
 
     std::int16_t brush_x = 200;
     std::int16_t brush_y = 200;
@@ -145,10 +130,7 @@ void draw_activity() {
             ++change_count;
         }
 
-        const auto pitch_hz = static_cast<std::int16_t>((brush_x + brush_y) * 8);
-        three_tones(static_cast<std::int16_t>(pitch_hz + 300), kChirpTone_ms,
-                    static_cast<std::int16_t>(pitch_hz + 100), kChirpTone_ms,
-                    static_cast<std::int16_t>(pitch_hz + 400), kChirpTone_ms);
+        chirp_above(static_cast<std::int16_t>((brush_x + brush_y) * 8));
     }
 }
 

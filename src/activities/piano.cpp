@@ -29,7 +29,9 @@ void piano_activity() {
 
         const auto freq_hz = static_cast<std::int16_t>(note * 5);
         const auto length_ms = static_cast<std::int16_t>(note * 8 + 1);
-        sound(freq_hz);  // codes 1 to 3 ask for 18 Hz or less: silence
+        // Codes 1 and 2 ask for 18 Hz or less: silence. Code 3 never gets
+        // here: read_key ends the toy on it (Ctrl-C).
+        sound(freq_hz);
         delay(length_ms);
         nosound();
 

@@ -95,7 +95,7 @@ void build_up() {
     read_key();
     // The outline takes the colour and thin line the key loop left.
     setfillstyle(1, 1);
-    fillpoly(static_cast<std::int16_t>(kRocketOutline.size() / 2), kRocketOutline.data());
+    fill_outline(kRocketOutline);
     for (std::int16_t x = 280; x < 500; x = static_cast<std::int16_t>(x + 20)) {
         filled_disc(x, 240, 7, 9);  // a porthole
         read_key();

@@ -24,7 +24,6 @@ constexpr std::int8_t kKeyBackspace = 8;
 // The Delete key's scan code, and also the code of the capital S.
 constexpr std::int8_t kScanDelete = 83;
 
-constexpr std::int16_t kChirpTone_ms = 10;
 constexpr std::int16_t kWipeStep_ms = 50;
 
 struct Grid {
@@ -96,10 +95,7 @@ void write_activity() {
         --cell_count;
         blank_square(grid, cell_count);
         const auto i = static_cast<std::size_t>(cell_count);
-        const auto pitch_hz = static_cast<std::int16_t>((grid.x[i] + grid.y[i]) * 8);
-        three_tones(static_cast<std::int16_t>(pitch_hz + 300), kChirpTone_ms,
-                    static_cast<std::int16_t>(pitch_hz + 100), kChirpTone_ms,
-                    static_cast<std::int16_t>(pitch_hz + 400), kChirpTone_ms);
+        chirp_above(static_cast<std::int16_t>((grid.x[i] + grid.y[i]) * 8));
         delay(kWipeStep_ms);
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/colours.h"
+#include "common/globals.h"
 #include "common/keys.h"
 #include "common/tunes.h"
 #include "platform/graphics.h"
@@ -60,10 +61,7 @@ void spell_three(std::int8_t a, std::int8_t b, std::int8_t c) {
     while (count < 3) {
         last_key = wait_new_key(last_key);
         if (last_key == kKeyEsc) return;
-        const std::int16_t d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
-        const std::int16_t f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
-        const std::int16_t f1_hz = static_cast<std::int16_t>(rand() % 200);
-        three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
+        random_three_tones();
         const std::int16_t fill_colour = random_colour();
         setfillstyle(static_cast<std::int16_t>(1 + rand() % 11), fill_colour);
         for (std::size_t i = 0; i < 3; ++i) {
@@ -95,6 +93,20 @@ void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::in
     setlinestyle(0, 0, 3);
     setfillstyle(1, colour);
     bar(left, top, right, bottom);
+}
+
+void cursor_keys_title(const char* title, std::int16_t title_size) {
+    cleardevice();
+    setbkcolor(0);
+    setcolor(63);  // shows as colour 15
+    settextjustify(1, 1);
+    settextstyle(0, 0, title_size);
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
+              static_cast<std::int16_t>(screen_max_y / 2), title);
+    settextstyle(0, 0, 3);
+    // The division comes before the doubling: (319, 318).
+    outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
+              static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
 }
 
 }  // namespace pobo

@@ -1,9 +1,12 @@
 // Small drawing routines shared by the key loop, the activities and the
 // pictures: one character, the large key, the spelling boxes, thick lines,
-// discs and boxes.
+// discs, boxes, filled outlines and the cursor-keys title.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "platform/graphics.h"
 
 namespace pobo {
 
@@ -14,5 +17,16 @@ void thick_line_to(std::int16_t x, std::int16_t y);
 void filled_disc(std::int16_t x, std::int16_t y, std::int16_t radius, std::int16_t colour);
 void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
                 std::int16_t colour);
+// The title screen of a game steered with the cursor keys (Chase, Draw):
+// white on black, the title at its size in the middle, "Use Cursor Keys"
+// below.
+void cursor_keys_title(const char* title, std::int16_t title_size);
+
+// fillpoly over a closed outline given as N / 2 x, y pairs: filled in the
+// fill style, edged in the current colour and line.
+template <std::size_t N>
+void fill_outline(const std::array<std::int16_t, N>& points) {
+    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
+}
 
 }  // namespace pobo

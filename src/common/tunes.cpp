@@ -50,6 +50,26 @@ void three_tones(std::int16_t f1_hz, std::int16_t d1_ms, std::int16_t f2_hz, std
     }
 }
 
+void chirp_above(std::int16_t base_hz) {
+    constexpr std::int16_t kTone_ms = 10;
+    three_tones(static_cast<std::int16_t>(base_hz + 300), kTone_ms,
+                static_cast<std::int16_t>(base_hz + 100), kTone_ms,
+                static_cast<std::int16_t>(base_hz + 400), kTone_ms);
+}
+
+void chirp_falling(std::int16_t base_hz, std::int16_t tone_ms) {
+    three_tones(static_cast<std::int16_t>(base_hz + 500), tone_ms,
+                static_cast<std::int16_t>(base_hz + 400), tone_ms,
+                static_cast<std::int16_t>(base_hz + 300), tone_ms);
+}
+
+void random_three_tones() {
+    const auto d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
+    const auto f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
+    const auto f1_hz = static_cast<std::int16_t>(rand() % 200);
+    three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
+}
+
 void play_melody(std::int16_t notes) {
     nosound();
     for (std::int16_t i = 0; i < notes && i < static_cast<std::int16_t>(kMelody.size()); ++i) {

@@ -65,7 +65,7 @@ void filled_quad(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
     setlinestyle(0, 0, 3);
     setfillstyle(1, colour);
     setcolor(colour);
-    fillpoly(5, points.data());
+    fill_outline(points);
 }
 
 void turn_spokes(std::int16_t phase, std::int16_t wheel_offset) {
@@ -84,7 +84,7 @@ void car_picture() {
     setlinestyle(0, 0, 3);
     setfillstyle(1, kRed);
     // The outline takes the colour the spelling boxes left current.
-    fillpoly(static_cast<std::int16_t>(kBody.size() / 2), kBody.data());
+    fill_outline(kBody);
     wait_key();
 
     // The wheel centres lie on the body's bottom outline: the fills start

@@ -43,11 +43,6 @@ constexpr std::int16_t kMetalFill = 7;   // light grey: rotor and skids
 // Key tests before a waiting key can stop the rotor: twenty sweeps of ten.
 constexpr std::int16_t kRotorMinimumTests = 200;
 
-template <std::size_t N>
-void fill_polygon(const std::array<std::int16_t, N>& points) {
-    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
-}
-
 // Bicycle.
 struct Point {
     std::int16_t x, y;
@@ -84,16 +79,16 @@ void helicopter_picture() {
     setbkcolor(kLightGreen);
     setlinestyle(0, 0, 3);  // outlines in the colour the key loop left
     setfillstyle(1, kBodyFill);
-    fill_polygon(kHelicopterBody);
+    fill_outline(kHelicopterBody);
     read_key();  // no flush: keys typed ahead build it without pauses
     setfillstyle(1, kWindowFill);
-    fill_polygon(kCockpitWindow);
+    fill_outline(kCockpitWindow);
     read_key();
     setfillstyle(1, kMetalFill);
-    fill_polygon(kRotor);
+    fill_outline(kRotor);
     read_key();
     setfillstyle(1, kMetalFill);
-    fill_polygon(kSkids);
+    fill_outline(kSkids);
 }
 
 void rotor_noise() {

@@ -67,7 +67,7 @@ void butterfly_flight() {
     const std::int16_t knob = random_colour();  // may equal the wing colour
 
     setfillstyle(1, wing);
-    fillpoly(static_cast<std::int16_t>(kWings.size() / 2), kWings.data());
+    fill_outline(kWings);
     filled_box(123, 56, 127, 68, wing);  // the body; leaves lines 3 pixels thick
     line(125, 58, 120, 55);              // in the colour of the letter that grew last
     filled_disc(120, 55, 2, knob);       // the knob colour is now the drawing colour
@@ -154,10 +154,7 @@ void name_picture() {
             setcolor(colour[i]);
             settextstyle(0, 0, size[i]);
             draw_letter(i);
-            const auto pitch_hz = static_cast<std::int16_t>(10 * place_x[i]);
-            three_tones(static_cast<std::int16_t>(pitch_hz + 500), 10,
-                        static_cast<std::int16_t>(pitch_hz + 400), 10,
-                        static_cast<std::int16_t>(pitch_hz + 300), 10);
+            chirp_falling(static_cast<std::int16_t>(10 * place_x[i]), 10);
             if (size[i] == full_size) three_tones(10, 50, 20, 50, 40, 50);  // the rumble
         }
         if (last_key == kKeyEsc || last_key == kKeyEnter) return;

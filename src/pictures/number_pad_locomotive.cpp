@@ -84,11 +84,6 @@ constexpr std::array<SmokePatch, 3> kSmokePatches = {{
 constexpr std::int16_t kStepsPerPass = 30;
 constexpr std::int16_t kNameStep = 9;  // the step of each pass at which the name changes colour
 
-template <std::size_t N>
-void fill_outline(const std::array<std::int16_t, N>& points) {
-    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
-}
-
 void puff_smoke() {
     // White, or the background colour, which wipes.
     const std::int16_t colour = rand() % 4 == 2 ? std::int16_t{15} : getbkcolor();
@@ -129,10 +124,7 @@ void number_pad() {
         last_key = wait_new_key(last_key);
         if (last_key == kKeyEsc) return;
         if (last_key < '0' || last_key > '9') continue;
-        const auto d_ms = static_cast<std::int16_t>(rand() % 300 + 100);
-        const auto g_hz = static_cast<std::int16_t>(rand() % 150 + 50);
-        const auto f_hz = static_cast<std::int16_t>(rand() % 200);
-        three_tones(f_hz, 100, g_hz, d_ms, 350, 100);
+        random_three_tones();
         fill_colour = next_colour(fill_colour);
         setfillstyle(static_cast<std::int16_t>(rand() % 11 + 1), fill_colour);
         const PadCell* cell = cell_of(last_key);
@@ -170,7 +162,9 @@ void locomotive_picture() {
     read_key();
     setlinestyle(0, 0, 3);
     setfillstyle(1, 4);
-    fill_outline(kFootplate);  // covers the lower part of the number
+    // The plate's top edge (y 264) lies 20 rows below the number's last
+    // row (243): it covers none of the number.
+    fill_outline(kFootplate);
     read_key();
     setfillstyle(1, 15);
     bar(120, 315, 420, 305);  // the coupling rod, its corners given bottom first

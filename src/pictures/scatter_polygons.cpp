@@ -86,10 +86,7 @@ void polygon_picture() {
         points[2 * corners + 1] = points[1];
         // Outlined in the large 1's colour with the solid 1-pixel line.
         fillpoly(static_cast<std::int16_t>(corners + 1), points.data());
-        const auto d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
-        const auto f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
-        const auto f1_hz = static_cast<std::int16_t>(rand() % 200);
-        three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
+        random_three_tones();
         if (key_ends_run(min_polygons)) return;  // the key stays unread
         read_key();
     }

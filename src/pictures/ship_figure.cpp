@@ -34,11 +34,6 @@ constexpr std::int16_t kPortholeSpacing = 20;
 constexpr std::int16_t kPortholeY = 210;
 constexpr std::int16_t kPortholeRadius = 7;
 
-template <std::size_t N>
-void fill_outline(const std::array<std::int16_t, N>& points) {
-    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
-}
-
 // The figure's two poses, drawn or painted out in the current colour with
 // the same 3-pixel lines, so painting out wipes a pose exactly.
 void arms_out_legs_together_sad() {
@@ -60,14 +55,6 @@ void arms_up_legs_apart_smiling() {
     line(320, 260, 420, 380);
     setlinestyle(0, 1, 3);
     arc(320, 0, 260, 280, 120);
-}
-
-// A random low tone, a random tone of random length, then 350 Hz.
-void jump_tones() {
-    const auto d2_ms = static_cast<std::int16_t>(100 + rand() % 300);
-    const auto f2_hz = static_cast<std::int16_t>(50 + rand() % 150);
-    const auto f1_hz = static_cast<std::int16_t>(rand() % 200);
-    three_tones(f1_hz, 100, f2_hz, d2_ms, 350, 100);
 }
 
 }  // namespace
@@ -154,7 +141,7 @@ void jumping_figure() {
         arms_up_legs_apart_smiling();  // the first time, never drawn yet
         setcolor(colour);
         arms_out_legs_together_sad();
-        jump_tones();
+        random_three_tones();
         key = read_key();  // any key, the same one too
         if (key == kKeyEnter || key == kKeyEsc) return;
 
@@ -162,7 +149,7 @@ void jumping_figure() {
         arms_out_legs_together_sad();
         setcolor(colour);
         arms_up_legs_apart_smiling();
-        jump_tones();
+        random_three_tones();
         key = wait_new_key(key);  // only a different key jumps back
     }
 }

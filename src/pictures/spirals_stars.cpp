@@ -134,9 +134,7 @@ void star_picture() {
         star_outline(size, static_cast<std::int16_t>(screen_max_x / 2),
                      static_cast<std::int16_t>(screen_max_y / 2 - 20));
         wait_key();
-        three_tones(static_cast<std::int16_t>(10 * size + 500), 10,
-                    static_cast<std::int16_t>(10 * size + 400), 10,
-                    static_cast<std::int16_t>(10 * size + 300), 10);
+        chirp_falling(static_cast<std::int16_t>(10 * size), 10);
     }
 }
 

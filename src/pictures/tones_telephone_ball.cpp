@@ -37,12 +37,6 @@ constexpr std::array<std::int16_t, 18> kHandset = {140, 160, 460, 160, 480, 220,
 constexpr std::array<std::int16_t, 10> kBody = {220, 200, 380, 200, 440, 340, 160, 340, 220, 200};
 constexpr std::array<std::int16_t, 10> kBase = {160, 340, 440, 340, 440, 400, 160, 400, 160, 340};
 
-// fillpoly with a closed outline of N / 2 points.
-template <std::size_t N>
-void fill_outline(const std::array<std::int16_t, N>& points) {
-    fillpoly(static_cast<std::int16_t>(N / 2), points.data());
-}
-
 constexpr std::int16_t kPulsesPerBurst = 39;
 // The pause between bursts: this many keyboard tests, whose answers are
 // ignored. Its length is what the tests cost, about a second on the
@@ -123,9 +117,7 @@ void ball_picture() {
                     static_cast<std::int16_t>(screen_max_y / 2), radius, colour);
         radius = static_cast<std::int16_t>(radius - 20);
         wait_key();
-        three_tones(static_cast<std::int16_t>(radius + 500), 5,
-                    static_cast<std::int16_t>(radius + 400), 5,
-                    static_cast<std::int16_t>(radius + 300), 5);
+        chirp_falling(radius, 5);
     }
     sleep(2);
 }

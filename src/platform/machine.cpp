@@ -133,6 +133,8 @@ void Machine::wait_for_key() {
     if (host_ == nullptr) throw ProgramExit{1};  // nothing can ever arrive
     sync();
     if (keyboard.has_byte()) return;
+    ++key_waits;
+    if (speaker.divisor != 0) ++key_waits_sounding;
     host_->wait_for_key();
     // The wait took host time: the machine clock follows.
     clock_ns_ = std::max(clock_ns_, host_->now_ns());

@@ -129,12 +129,9 @@ public:
 
     void set_speaker(std::uint16_t divisor, std::int16_t freq_hz);
 
-    // The key loop reports each wait for a new key; a soak run checks that
-    // the speaker is always silent there.
-    void begin_key_wait() {
-        ++key_waits;
-        if (speaker.divisor != 0) ++key_waits_sounding;
-    }
+    // The waits for a key with none in the buffer, and those of them that
+    // found the speaker sounding: a soak run checks that the toy always
+    // waits for the child in silence.
     std::uint64_t key_waits = 0;
     std::uint64_t key_waits_sounding = 0;
     // Every kbhit, counted before its cost is charged, so that a host

@@ -28,10 +28,10 @@ constexpr std::int64_t kPixelCallNs = 40'000;
 // Each pixel of an outline (line, rectangle, circle, arc, ellipse): the
 // driver plots outlines pixel by pixel through the graphics controller,
 // about 2 us each. A burst of K's 81 thin rings takes 188 ms (130-400 ms).
-// TODO: the ship's rainbow arc, 3 pixels thick and charged for all three
-// rows, takes 25 ms where 2-15 ms is wanted; no outline cost meets both
-// (docs/performance.md), so the rainbow waits for thick curves to be
-// charged per point.
+// A 3-pixel line is charged for all three of its rows, but a 3-pixel curve
+// only for the points of its trace, since the period driver widened each
+// point in its inner loop: the ship's rainbow arc then takes 8.8-8.9 ms
+// (2-15 ms) with the same figure (docs/performance.md).
 constexpr std::int64_t kOutlinePixelNs = 2'000;
 // Each pixel of a fill (bar, polygon and ellipse fills, floodfill,
 // cleardevice): spans are written eight pixels a byte, four planes at once.

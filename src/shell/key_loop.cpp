@@ -147,7 +147,6 @@ void dispatch(std::int8_t key) {
             first_turn = false;
         } else {
             hello_screen();
-            machine().begin_key_wait();
             current_key = wait_new_key(current_key);
         }
         show_big_key(static_cast<std::int16_t>(screen_max_x / 2),

@@ -30,7 +30,7 @@ struct ReplayResult {
     std::vector<ToneChange> tones;
     std::vector<audio::SpeakerEvent> speaker_events;
     std::vector<Snapshot> snapshots;
-    std::uint64_t key_waits = 0;           // turns of the key loop that waited for a key
+    std::uint64_t key_waits = 0;           // waits for a key with none in the buffer
     std::uint64_t key_waits_sounding = 0;  // ... with the speaker still sounding
 
     // The screen at ms: a snapshot asked for, or the final screen when the
