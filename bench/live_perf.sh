@@ -7,17 +7,23 @@
 #   bash bench/live_perf.sh BUILD_DIR [SCREEN] [-- BENCH OPTIONS]
 #
 # SCREEN is the virtual screen, default 1280x1024 (the 640x480 picture is
-# shown twice its size). The sound goes through SDL's disk driver into
-# /dev/null, which runs the whole sound path at real-time pace as a sound
-# card would; set POBO_LIVE_AUDIO=mute to run the toy with --mute instead.
+# shown twice its size). The sound goes to a PulseAudio server of the
+# script's own (started here, with a null sink: a sound card's pace without
+# a card, and a monitor to record what it played), as on a desktop;
+# POBO_LIVE_AUDIO=disk sends it through SDL's disk driver into /dev/null
+# instead, and POBO_LIVE_AUDIO=mute runs the toy with --mute. With
+# PulseAudio the sound is timed first: key to sound at the piano (with the
+# device busy and after 10 s of quiet) beside a reference client that
+# plays a click on a key into the same sink with the same buffer, and the
+# start-up tune's changes against its own rhythm.
 # The toy's own report (POBO_SDL_REPORT) follows the figures; then ten
 # start-ups in full screen and ten in a window, each timed from exec to the
 # first frame of the logo, with the toy's own start-up times; last, how long
 # the process takes to start and end with --version (the floor of every
 # start-up).
 #
-# Needs xvfb (xvfb-run), and bench_live_latency built (libx11-dev,
-# libxtst-dev, libxext-dev).
+# Needs xvfb (xvfb-run), pulseaudio, and bench_live_latency built
+# (libx11-dev, libxtst-dev, libxext-dev, libpulse-dev).
 set -u
 
 build_dir=${1:?usage: live_perf.sh BUILD_DIR [SCREEN] [-- BENCH OPTIONS]}
@@ -37,17 +43,52 @@ done
 command -v xvfb-run >/dev/null || { echo "live_perf: needs xvfb-run (apt-get install xvfb xauth)"; exit 1; }
 
 report=$(mktemp)
-trap 'rm -f "$report"' EXIT
+pulse_dir=$(mktemp -d)
+pulse_pid=
+cleanup() {
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+    rm -rf "$report" "$pulse_dir"
+}
+trap cleanup EXIT
+
+# A PulseAudio server of our own: a null sink "bench" at 48 kHz, the native
+# protocol on a socket in a temporary folder (no cookie needed), no D-Bus,
+# its runtime and state folders there too, never exiting when idle. It warns
+# when run as root (a desktop runs it as the user) and plays all the same.
+start_pulse() {
+    mkdir -p "$pulse_dir/runtime" "$pulse_dir/home"
+    XDG_RUNTIME_DIR=$pulse_dir/runtime HOME=$pulse_dir/home PULSE_RUNTIME_PATH=$pulse_dir/runtime \
+        PULSE_STATE_PATH=$pulse_dir/home pulseaudio -n --daemonize=no --system=false \
+        --exit-idle-time=-1 --disallow-exit --use-pid-file=false --log-target=stderr \
+        -L "module-null-sink sink_name=bench rate=48000 channels=2" \
+        -L "module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" \
+        2>"$pulse_dir/log" &
+    pulse_pid=$!
+    export PULSE_SERVER=unix:$pulse_dir/native
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "live_perf: PulseAudio did not start:"
+    cat "$pulse_dir/log"
+    exit 1
+}
 
 toy_options=()
-if [ "${POBO_LIVE_AUDIO:-disk}" = mute ]; then
+audio=${POBO_LIVE_AUDIO:-pulse}
+if [ "$audio" = mute ]; then
     toy_options+=(--mute)
     echo "sound: --mute"
-else
+elif [ "$audio" = disk ]; then
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
     echo "sound: SDL disk driver into /dev/null"
+else
+    command -v pulseaudio >/dev/null || { echo "live_perf: needs pulseaudio (or POBO_LIVE_AUDIO=disk)"; exit 1; }
+    start_pulse
+    export SDL_AUDIODRIVER=pulseaudio
+    echo "sound: PulseAudio $(pulseaudio --version | awk '{print $2}'), null sink at 48 kHz"
 fi
-echo "Xvfb screen: ${screen}x24; $(nproc) cores; $(uname -r)"
+echo "Xvfb screen: ${screen}x24; $(nproc) cores; $(uname -r); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Runs bench_live_latency with the given options on a fresh virtual X
 # server; the toy's stderr (its own report at the end) goes to $report.
@@ -57,8 +98,19 @@ on_xvfb() {
         _ "$bench" "$report" "$@"
 }
 
-on_xvfb "$@" "$toy" "${toy_options[@]}"
-status=$?
+status=0
+if [ "$audio" = pulse ]; then
+    echo "--- sound"
+    tones=$pulse_dir/tones.csv
+    printf 'idle\n' | "$build_dir/pobo-replay" --tones "$tones" - >/dev/null
+    on_xvfb --sound bench.monitor --tune "$tones" "$@" "$toy" "${toy_options[@]}" || status=1
+    echo "--- the toy's report (sound run)"
+    grep -v '^CRITICAL' "$report"
+    : >"$report"
+    echo "--- the rest, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
+
+on_xvfb "$@" "$toy" "${toy_options[@]}" || status=1
 echo "--- the toy's report"
 grep -v '^CRITICAL' "$report"
 : >"$report"

@@ -30,6 +30,10 @@ constexpr std::int64_t kQuitGraceNs = 150'000'000;
 constexpr int kKeepAwakeMs = 25'000;
 // The longest sleep while the sound device runs (see wait_until_ns).
 constexpr std::int64_t kSoundSleepNs = 20'000'000;
+// The longest the program's clock waits for the sound device at the first
+// sound: a sound server may take most of a second to call back the first
+// time; a slower one starts the tune late rather than hold the toy up.
+constexpr std::int64_t kDeviceWaitNs = 1'000'000'000;
 
 }  // namespace
 
@@ -57,6 +61,9 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     window_opened_ns_ = clock_.real_ns();
     clock_.restart();
     last_present_ns_ = 0;
+    // The sound device opens meanwhile, mostly by the time the first tune
+    // is due (not before the window: SDL sets up one subsystem at a time).
+    audio_.start();
 }
 
 SdlHost::~SdlHost() {
@@ -98,8 +105,11 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
         present_if_due(now);
     }
     end_if_quit_overdue(now);
-    while (t_ns - now > kSleepSlackNs) {
-        std::int64_t wake_ns = t_ns;
+    // While a phrase of sound plays the machine runs a little ahead, so that
+    // its next change reaches the device in time (see AudioOutput).
+    const std::int64_t until_ns = t_ns - audio_.run_ahead_ns(now);
+    while (until_ns - now > kSleepSlackNs) {
+        std::int64_t wake_ns = until_ns;
         if (frame_wanted())
             wake_ns = std::min(wake_ns, last_present_ns_ + display_.frame_period_ns());
         if (quit_requested_) wake_ns = std::min(wake_ns, quit_deadline_ns_);
@@ -107,7 +117,7 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
         // which may run a few percent off the system clock that the sleep
         // is counted in: a long sleep would end late (a disk device 1.4%
         // fast made a 210 ms note end 3 ms late, past the events' margin).
-        if (audio_.is_open()) wake_ns = std::min(wake_ns, now + kSoundSleepNs);
+        if (audio_.is_running()) wake_ns = std::min(wake_ns, now + kSoundSleepNs);
         sleep_until(wake_ns, now);
         pump();
         now = clock_.now_ns();
@@ -181,6 +191,31 @@ void SdlHost::present(const Screen& screen) {
 
 void SdlHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t) {
     audio_.speaker(at_ns, divisor);
+    if (audio_.device_awaited()) wait_for_sound_device();
+}
+
+void SdlHost::wait_for_sound_device() {
+    // The machine stands still, and the screen with it: it shows what the
+    // program drew up to the sound, and keys are taken meanwhile.
+    clock_.hold();
+    const std::int64_t start_ns = clock_.real_ns();
+    if (frame_wanted()) present(machine_.screen);
+    while (audio_.device_awaited() && !quit_requested_ &&
+           clock_.real_ns() - start_ns < kDeviceWaitNs) {
+        if (display_.is_open()) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 1) != 0) handle(event);
+        } else {
+            signals_.sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+        }
+        pump();
+    }
+    const std::int64_t waited_ns = clock_.real_ns() - start_ns;
+    const bool came = !audio_.device_awaited();
+    // A device that came tied host time to the sound's stamp; without one,
+    // host time goes on from where it stood.
+    clock_.end_hold(came ? 0 : waited_ns);
+    audio_.note_clock_wait(waited_ns, came);
 }
 
 // --- keys and window events ------------------------------------------------
@@ -204,6 +239,9 @@ void SdlHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             request_quit();
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) audio_.device_removed(event.adevice.which);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

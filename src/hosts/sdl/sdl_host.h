@@ -56,6 +56,7 @@ private:
     bool frame_wanted() const;
     void present_if_due(std::int64_t now_ns);
     void sleep_until(std::int64_t wake_ns, std::int64_t now_ns);
+    void wait_for_sound_device();
 
     Machine& machine_;
     QuitSignals& signals_;
