@@ -710,7 +710,8 @@ private:
         while (!stop_) {
             int error = 0;
             if (pa_simple_read(stream_, chunk.data(), chunk.size() * sizeof(float), &error) < 0) {
-                std::fprintf(stderr, "bench_live_latency: recording ended: %s\n", pa_strerror(error));
+                std::fprintf(stderr, "bench_live_latency: recording ended: %s\n",
+                             pa_strerror(error));
                 return;
             }
             const auto now = Clock::now();
@@ -756,17 +757,16 @@ public:
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr) fail("no second X connection");
         const int screen = DefaultScreen(display_);
-        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
-                                      static_cast<unsigned>(DisplayWidth(display_, screen)),
-                                      static_cast<unsigned>(DisplayHeight(display_, screen)), 0,
-                                      0, 0);
+        window_ =
+            XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
+                                static_cast<unsigned>(DisplayWidth(display_, screen)),
+                                static_cast<unsigned>(DisplayHeight(display_, screen)), 0, 0, 0);
         XSelectInput(display_, window_, KeyPressMask);
         XMapRaised(display_, window_);
         XSync(display_, False);
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRateHz, 1};
         pa_buffer_attr attr{};
-        attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize =
-            static_cast<std::uint32_t>(-1);
+        attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(kReferenceFrames * sizeof(float));
         int error = 0;
         stream_ = pa_simple_new(nullptr, "bench reference", PA_STREAM_PLAYBACK, nullptr, "click",
@@ -875,8 +875,7 @@ void print_tune(Recorder& recorder, Clock::time_point exec, Clock::time_point lo
     std::printf(
         "start-up tune: first note heard %.1f ms after exec, %.1f ms after the logo's first "
         "frame (the program plays it %.1f ms after its time starts)\n",
-        ms_between(exec, first) + onset_ms, ms_between(logo, first) + onset_ms,
-        tones.front().ms);
+        ms_between(exec, first) + onset_ms, ms_between(logo, first) + onset_ms, tones.front().ms);
     std::vector<double> crossings;  // rising zero crossings, in samples
     for (std::size_t n = onset + 1; n < sound.size(); ++n) {
         if (sound[n - 1] < 0 && sound[n] >= 0) {
@@ -917,8 +916,9 @@ void print_tune(Recorder& recorder, Clock::time_point exec, Clock::time_point lo
         std::printf("  change %2zu to %4.0f Hz: due +%7.1f ms, heard +%7.1f ms, late %+5.1f ms\n",
                     i, tones[i].hz, expected_ms, heard_ms, heard_ms - expected_ms);
     }
-    std::printf("start-up tune: latest change %.1f ms after its time in the tune   target <= 5 ms\n",
-                worst_ms);
+    std::printf(
+        "start-up tune: latest change %.1f ms after its time in the tune   target <= 5 ms\n",
+        worst_ms);
 }
 
 // Key to sound: n keys at the piano, each after quiet_ms of silence (and

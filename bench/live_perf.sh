@@ -44,35 +44,9 @@ command -v xvfb-run >/dev/null || { echo "live_perf: needs xvfb-run (apt-get ins
 
 report=$(mktemp)
 pulse_dir=$(mktemp -d)
-pulse_pid=
-cleanup() {
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
-    rm -rf "$report" "$pulse_dir"
-}
-trap cleanup EXIT
-
-# A PulseAudio server of our own: a null sink "bench" at 48 kHz, the native
-# protocol on a socket in a temporary folder (no cookie needed), no D-Bus,
-# its runtime and state folders there too, never exiting when idle. It warns
-# when run as root (a desktop runs it as the user) and plays all the same.
-start_pulse() {
-    mkdir -p "$pulse_dir/runtime" "$pulse_dir/home"
-    XDG_RUNTIME_DIR=$pulse_dir/runtime HOME=$pulse_dir/home PULSE_RUNTIME_PATH=$pulse_dir/runtime \
-        PULSE_STATE_PATH=$pulse_dir/home pulseaudio -n --daemonize=no --system=false \
-        --exit-idle-time=-1 --disallow-exit --use-pid-file=false --log-target=stderr \
-        -L "module-null-sink sink_name=bench rate=48000 channels=2" \
-        -L "module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" \
-        2>"$pulse_dir/log" &
-    pulse_pid=$!
-    export PULSE_SERVER=unix:$pulse_dir/native
-    for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    echo "live_perf: PulseAudio did not start:"
-    cat "$pulse_dir/log"
-    exit 1
-}
+# shellcheck source=bench/private_pulse.sh
+. "$(dirname "$0")/private_pulse.sh"
+trap 'stop_private_pulse; rm -rf "$report" "$pulse_dir"' EXIT
 
 toy_options=()
 audio=${POBO_LIVE_AUDIO:-pulse}
@@ -84,7 +58,7 @@ elif [ "$audio" = disk ]; then
     echo "sound: SDL disk driver into /dev/null"
 else
     command -v pulseaudio >/dev/null || { echo "live_perf: needs pulseaudio (or POBO_LIVE_AUDIO=disk)"; exit 1; }
-    start_pulse
+    start_private_pulse "$pulse_dir" || exit 1
     export SDL_AUDIODRIVER=pulseaudio
     echo "sound: PulseAudio $(pulseaudio --version | awk '{print $2}'), null sink at 48 kHz"
 fi
@@ -115,9 +89,9 @@ echo "--- the toy's report"
 grep -v '^CRITICAL' "$report"
 : >"$report"
 
-# Start-up alone, ten times each in full screen and in a window.
-echo "--- start-ups"
-on_xvfb --start-ups 10 "$toy" "${toy_options[@]}" || status=1
+# Start-up alone, twenty times in full screen and ten in a window.
+echo "--- start-ups, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+on_xvfb --start-ups 20 "$toy" "${toy_options[@]}" || status=1
 on_xvfb --start-ups 10 "$toy" --window "${toy_options[@]}" || status=1
 grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 
@@ -125,13 +99,14 @@ grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 # `pobo-klimpa --version`, which loads SDL and the libraries it links to
 # and ends before SDL starts.
 times=()
-for _ in $(seq 10); do
+for _ in $(seq 20); do
     start=$EPOCHREALTIME
     "$toy" --version >/dev/null
     end=$EPOCHREALTIME
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
 done
 printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ t[NR] = $1 } END { printf "exec to the exit of --version       median %.1f ms, min %.1f ms, max %.1f ms over %d runs (%d libraries)\n", (t[5] + t[6]) / 2, t[1], t[NR], NR, libs }' \
+    awk '{ t[NR] = $1 } END { printf "exec to the exit of --version       median %.1f ms, min %.1f ms, max %.1f ms over %d runs (%d libraries)\n", (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2, t[1], t[NR], NR, libs }' \
         libs="$(ldd "$toy" | grep -c '=>')"
+echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $status

@@ -136,7 +136,7 @@ void AudioOutput::open_device() {
 void AudioOutput::close_device() {
     if (opener_.joinable()) opener_.join();
     if (device_ == 0) return;
-    resume();  // a parked thread could not end
+    resume();                       // a parked thread could not end
     SDL_CloseAudioDevice(device_);  // returns once its thread has ended
     device_ = 0;
 }
@@ -251,12 +251,12 @@ std::string AudioOutput::report() const {
         driver_.c_str(), spec_.freq, static_cast<unsigned>(spec_.samples), buffer_ms,
         open_ns_ / 1e6, first_callback_ns_.load() / 1e6, wait,
         static_cast<unsigned long long>(callbacks_.load()), static_cast<unsigned long long>(rests_),
-        drift_ppm, static_cast<unsigned long long>(resyncs_.load()), lost_ns_.load() / 1e6, margin_low_ms, margin_high_ms,
-        margin_low_ms + buffer_ms + step_ms, margin_high_ms + buffer_ms + step_ms,
-        static_cast<unsigned long long>(events_.load()), ms_or_0(slack_min_ns_.load()),
-        static_cast<unsigned long long>(late_events_.load()), worst_lateness_ns_.load() / 1e6,
-        late_shift_ns_.load() / 1e6, static_cast<unsigned long long>(dropped_events_),
-        worst_step_back_ns_.load() / 1e6);
+        drift_ppm, static_cast<unsigned long long>(resyncs_.load()), lost_ns_.load() / 1e6,
+        margin_low_ms, margin_high_ms, margin_low_ms + buffer_ms + step_ms,
+        margin_high_ms + buffer_ms + step_ms, static_cast<unsigned long long>(events_.load()),
+        ms_or_0(slack_min_ns_.load()), static_cast<unsigned long long>(late_events_.load()),
+        worst_lateness_ns_.load() / 1e6, late_shift_ns_.load() / 1e6,
+        static_cast<unsigned long long>(dropped_events_), worst_step_back_ns_.load() / 1e6);
     return line;
 }
 
@@ -388,8 +388,7 @@ void AudioOutput::render(float* out, std::size_t frames) {
             if (settled) {
                 // Take the lesson: raise the margin so that this event's
                 // like is in time, within the latency's limit.
-                margin_ns_ =
-                    std::min(margin_ns_ + (rendered_ns - at_ns) + kSafetyNs, kMaxMarginNs);
+                margin_ns_ = std::min(margin_ns_ + (rendered_ns - at_ns) + kSafetyNs, kMaxMarginNs);
                 at_ns = event.at_ns + anchor_ns_ + margin_ns_;
             }
             if (at_ns < rendered_ns) {

@@ -116,10 +116,10 @@ private:
     std::atomic<bool> silenced_{false};
 
     // The program thread's own state.
-    bool parked_ = false;     // it holds the device's lock
-    bool sounded_ = false;    // a sound has been handed over
-    bool awaited_ = false;    // the first sound has waited for the device
-    bool reopened_ = false;   // the device was removed and opened again
+    bool parked_ = false;    // it holds the device's lock
+    bool sounded_ = false;   // a sound has been handed over
+    bool awaited_ = false;   // the first sound has waited for the device
+    bool reopened_ = false;  // the device was removed and opened again
     std::int64_t last_event_ns_ = 0;
     std::uint16_t last_divisor_ = 0;
     std::uint64_t dropped_events_ = 0;
@@ -140,8 +140,8 @@ private:
     std::int64_t settled_at_ns_ = INT64_MAX;
     std::int64_t previous_callback_ns_ = 0;
     std::int64_t previous_rendered_ns_ = 0;
-    std::int64_t lead_ns_ = 0;           // one buffer and the safety
-    bool first_of_phrase_ = false;       // the next sound starts a phrase
+    std::int64_t lead_ns_ = 0;      // one buffer and the safety
+    bool first_of_phrase_ = false;  // the next sound starts a phrase
     std::uint16_t previous_divisor_ = 0;
     std::int64_t previous_at_ns_ = 0;
     std::int64_t window_start_ns_ = 0;  // the catch-up window (see tie_clocks)

@@ -61,9 +61,9 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     window_opened_ns_ = clock_.real_ns();
     clock_.restart();
     last_present_ns_ = 0;
-    // The sound device opens meanwhile, mostly by the time the first tune
-    // is due (not before the window: SDL sets up one subsystem at a time).
-    audio_.start();
+    // Without a window the sound device opens now; with one, after its
+    // first frame (see present).
+    if (!display_.is_open()) audio_.start();
 }
 
 SdlHost::~SdlHost() {
@@ -181,7 +181,14 @@ void SdlHost::present(const Screen& screen) {
     const std::int64_t start_ns = clock_.now_ns();
     display_.show(screen);
     last_present_ns_ = clock_.now_ns();
-    if (frames_ == 0) first_frame_ns_ = clock_.real_ns();
+    if (frames_ == 0) {
+        first_frame_ns_ = clock_.real_ns();
+        // The sound device opens on a helper thread once the first frame is
+        // out (SDL sets up one subsystem at a time, and a thread opening it
+        // beside the window's set-up slowed the first frame on a busy
+        // machine); mostly it is ready when the logo's tune is due.
+        audio_.start();
+    }
     worst_present_ns_ = std::max(worst_present_ns_, last_present_ns_ - start_ns);
     ++frames_;
     needs_redraw_ = false;
