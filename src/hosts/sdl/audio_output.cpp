@@ -319,6 +319,13 @@ void AudioOutput::tie_clocks(std::int64_t real_ns, std::int64_t rendered_ns,
     previous_rendered_ns_ = rendered_ns;
 }
 
+void AudioOutput::restart_catch_up_window(std::int64_t real_ns) {
+    // Host time was just set back on purpose: what the samples said before
+    // is no measure of what they say from now on.
+    window_start_ns_ = real_ns;
+    window_top_ns_ = correction_ns_;
+}
+
 void AudioOutput::tie_at_event(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t at_ns) {
     // This device's first change is rendered one margin after this buffer
     // starts, as if it had been stamped right now, and host time steps back
@@ -330,6 +337,7 @@ void AudioOutput::tie_at_event(std::int64_t real_ns, std::int64_t rendered_ns, s
     anchor_ns_ = rendered_ns - tie_ns;
     correction_ns_ = tie_ns - real_ns;
     clock_.set_correction_ns(correction_ns_);
+    restart_catch_up_window(real_ns);
     if (settled_at_ns_ == INT64_MAX) settled_at_ns_ = real_ns + kSettleNs;
     first_of_phrase_ = true;
     tied_ = true;
@@ -343,6 +351,7 @@ void AudioOutput::shift_anchor(std::int64_t real_ns, std::int64_t rendered_ns,
     anchor_ns_ += late_ns;
     correction_ns_ = rendered_ns - anchor_ns_ - real_ns;
     clock_.set_correction_ns(correction_ns_);
+    restart_catch_up_window(real_ns);
     late_shift_ns_.fetch_add(late_ns, std::memory_order_relaxed);
 }
 

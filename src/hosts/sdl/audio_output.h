@@ -99,6 +99,7 @@ private:
     void render(float* out, std::size_t frames);
     void tie_clocks(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t buffer_ns);
     void tie_at_event(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t at_ns);
+    void restart_catch_up_window(std::int64_t real_ns);
     void shift_anchor(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t late_ns);
 
     static constexpr std::size_t kQueueCapacity = 4096;
