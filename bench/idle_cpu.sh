@@ -42,7 +42,7 @@ xdotool windowfocus --sync "$window"
 # The information screen takes the first key (a space shows nothing); the
 # greeting then waits for the next.
 xdotool key space
-sleep 4
+sleep 6
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks)

@@ -44,10 +44,11 @@ constexpr std::int64_t kCatchUpWindowNs = 40'000'000;
 // this much: the longest the program's clock waits for a device.
 constexpr std::int64_t kMaxStepBackNs = 1'000'000'000;
 // The device's thread is parked after the speaker has been silent this
-// long: the filters' tails have long died away, and the pauses within a
-// picture's sounds mostly keep it running (parking and going on cost
-// nothing audible either way).
-constexpr std::int64_t kRestAfterNs = 2'000'000'000;
+// long: the filters' tails have long died away, and parking and going on
+// cost nothing audible. Running, the thread costs a busy machine several
+// percent of a core (18 % under a load of 6 per core, PulseAudio, SDL
+// 2.26), so an idle toy parks it soon.
+constexpr std::int64_t kRestAfterNs = 1'000'000'000;
 
 double peak_dbfs_for_volume(int volume_percent) {
     // -6 dBFS at 100 and 30 dB less at 0: a full square wave is loud, and
@@ -296,8 +297,13 @@ void AudioOutput::tie_clocks(std::int64_t real_ns, std::int64_t rendered_ns,
             rendered_span_ns_.fetch_add(rendered_ns - previous_rendered_ns_,
                                         std::memory_order_relaxed);
             // Samples ahead of host time (a card faster than the system
-            // clock): host time follows them at once.
-            correction_ns_ = std::max(correction_ns_, said_ns);
+            // clock): host time follows them, but by at most 0.1 % of the
+            // time passed, far more than any card drifts: a sound server
+            // asks in bursts after a late callback, and following a burst
+            // at once moved the tune early by its size each time.
+            const std::int64_t rise_ns = std::clamp<std::int64_t>(
+                said_ns - correction_ns_, 0, (real_ns - previous_callback_ns_) / 1000);
+            correction_ns_ += rise_ns;
             window_top_ns_ = std::max(window_top_ns_, said_ns);
             if (real_ns - window_start_ns_ >= kCatchUpWindowNs) {
                 if (window_top_ns_ < correction_ns_) {

@@ -42,6 +42,13 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     // The quit signals are taken by our own watcher thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Pobo Klimpa");
+    // The sound device's thread fills a 5 ms buffer: on a busy machine a
+    // thread of ordinary priority is often woken too late for it, and the
+    // stream runs dry. Real-time scheduling (granted by the system, or on a
+    // desktop through its RealtimeKit, as the sound server gets it) keeps
+    // it in time; where neither grants it the thread keeps SDL's highest
+    // ordinary priority.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     SDL_Init(0);
     events_ready_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (events_ready_) {
