@@ -176,9 +176,13 @@ void AudioOutput::note_clock_wait(std::int64_t waited_ns, bool device_came) {
 }
 
 std::int64_t AudioOutput::run_ahead_ns(std::int64_t now_ns) const {
-    if (!is_running() || (last_divisor_ == 0 && now_ns - last_event_ns_ >= kPhraseGapNs)) return 0;
-    return std::max<std::int64_t>(0, lead_now_ns_.load(std::memory_order_relaxed) -
-                                         margin_now_ns_.load(std::memory_order_relaxed));
+    if (state_ != DeviceState::kOpen) return 0;
+    const std::int64_t lead_ns = lead_now_ns_.load(std::memory_order_relaxed);
+    // Between phrases the machine runs one lead ahead, so that a sound
+    // stamped after a drawing's period cost (the piano's word) reaches the
+    // device as the drawing ends rather than a lead after it.
+    if (last_divisor_ == 0 && now_ns - last_event_ns_ >= kPhraseGapNs) return lead_ns;
+    return std::max<std::int64_t>(0, lead_ns - margin_now_ns_.load(std::memory_order_relaxed));
 }
 
 std::int64_t AudioOutput::rest_due_ns() const {
@@ -245,7 +249,8 @@ std::string AudioOutput::report() const {
         "%+.0f ppm against the system clock, %llu resyncs, %.1f ms of samples lost to a stream "
         "run dry\n"
         "audio: margin %.2f-%.2f ms (the machine runs ahead by what it lacks of a buffer and "
-        "1.5 ms while a phrase plays), so latency (margin + one device buffer + the step's half "
+        "1.5 ms while a phrase plays; below 0, a phrase plays before its time), so latency (margin "
+        "+ one device buffer + the step's half "
         "width) %.1f-%.1f ms; %llu events, least time to spare %.2f ms, late %llu (worst %.2f "
         "ms; the tune moved on %.1f ms with them in all), dropped %llu; host time held back "
         "%.1f ms at most when the device started",
@@ -377,21 +382,23 @@ void AudioOutput::render(float* out, std::size_t frames) {
         const bool settled = real_ns >= settled_at_ns_;
         if (event.divisor != 0 && previous_divisor_ == 0 &&
             (first_of_phrase_ || event.at_ns - previous_at_ns_ >= kPhraseGapNs)) {
-            // A phrase starts: it plays as soon as the device can, at its
-            // own time if that is still to come (a sound stamped ahead, as
-            // after the drawing that comes with a key) or at the start of
-            // this buffer. The rest of the phrase keeps that margin; the
-            // host lets the machine run ahead of real time by what the
-            // margin lacks of a buffer and a little (run_ahead_ns), so
-            // that they come in time for it. Later than one such lead it
-            // is late.
+            // A phrase starts: it plays as soon as the device can, at the
+            // start of this buffer, or up to one lead before its own time
+            // when that is still further off (a sound stamped ahead, as
+            // after the drawing that comes with a key: at most 6.8 ms
+            // before the period machine would have sounded it, and a
+            // frame's time before the picture shows). The rest of the
+            // phrase keeps that margin; the host lets the machine run
+            // ahead of real time by what the margin lacks of a lead
+            // (run_ahead_ns), so that they come in time for it. Later than
+            // one lead it is late.
             const std::int64_t host_ns = rendered_ns - anchor_ns_;
             const std::int64_t late_ns = host_ns - event.at_ns - lead_ns_;
             if (late_ns > 0) {
                 late_events_.fetch_add(1, std::memory_order_relaxed);
                 store_max(worst_lateness_ns_, late_ns);
             }
-            margin_ns_ = std::clamp<std::int64_t>(host_ns - event.at_ns, 0, kMaxMarginNs);
+            margin_ns_ = std::clamp<std::int64_t>(host_ns - event.at_ns, -lead_ns_, kMaxMarginNs);
             first_of_phrase_ = false;
         }
         previous_divisor_ = event.divisor;

@@ -70,8 +70,8 @@ public:
     // long enough (host time; INT64_MAX while it sounds or is parked
     // already), and parking it then (program thread).
     std::int64_t rest_due_ns() const;
-    // How far ahead of real time the machine should run while a phrase
-    // plays, so that its changes reach the device in time for the phrase's
+    // How far ahead of real time the machine should run while the device
+    // is open, so that a phrase's changes reach the device in time for its
     // margin (program thread; see render).
     std::int64_t run_ahead_ns(std::int64_t now_ns) const;
     void rest_if_quiet(std::int64_t now_ns);
