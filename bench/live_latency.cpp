@@ -470,6 +470,15 @@ double percentile(std::vector<double> values, double p) {
     return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
 }
 
+// Waits for the logo's first frame and prints exec to it.
+Clock::time_point print_logo_shown(Session& session) {
+    const auto logo = wait_for_logo(session);
+    if (!logo) fail("the logo never showed");
+    std::printf("%-36s %6.1f ms   target <= 150 ms\n", "exec to the first frame of the logo",
+                ms_between(session.toy.exec_time, *logo));
+    return *logo;
+}
+
 bool full_screen(const std::vector<std::string>& command) {
     return std::find(command.begin(), command.end(), "--window") == command.end();
 }
@@ -519,10 +528,7 @@ void run(Display* display, ScreenGrab& screen, const std::vector<std::string>& c
     Session session{screen, toy, keeper};
 
     // --- start-up: the logo, then the information screen ------------------
-    const auto logo = wait_for_logo(session);
-    if (!logo) fail("the logo never showed");
-    std::printf("%-36s %6.1f ms   target <= 150 ms\n", "exec to the first frame of the logo",
-                ms_between(toy.exec_time, *logo));
+    print_logo_shown(session);
     sleep_ms(10'000 - ms_between(toy.exec_time, Clock::now()));
     std::printf("%-36s %6.1f MB (VmRSS; VmHWM %.1f MB)   target <= 60 MB\n",
                 "resident memory 10 s after exec", toy.status_kb("VmRSS:") / 1024.0,
@@ -970,11 +976,8 @@ void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::stri
     WindowKeeper keeper(display);
     Toy toy(command);
     Session session{screen, toy, keeper};
-    const auto logo = wait_for_logo(session);
-    if (!logo) fail("the logo never showed");
-    std::printf("%-44s %6.1f ms\n", "exec to the first frame of the logo",
-                ms_between(toy.exec_time, *logo));
-    print_tune(recorder, toy.exec_time, *logo, tones);
+    const auto logo = print_logo_shown(session);
+    print_tune(recorder, toy.exec_time, logo, tones);
 
     keyboard.tap(XK_comma);  // the information screen; the greeting follows
     wait_still(session, 1'500, 20'000);
