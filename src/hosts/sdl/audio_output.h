@@ -15,7 +15,7 @@
 // drifts from the system's.
 //
 // The device is opened once, on a helper thread started as soon as the
-// window is open (opening it takes 10-50 ms, and a sound server may take
+// window's first frame is out (opening it takes 10-50 ms, and a sound server may take
 // most of a second to call back the first time), and it stays open to the
 // end: a key after any length of quiet sounds as soon as one with the
 // device busy. The first change waits for the device: the program's clock
@@ -25,9 +25,16 @@
 // device's lock, so an idle toy costs no CPU; running, it wakes every 5
 // ms), and the next change lets it go on at once.
 //
+// A sound after a silence starts a phrase, played as soon as the device can
+// (up to one buffer and a little before its own time); the machine runs that
+// much ahead of real time while the device is open, so that what follows
+// comes in time (see render and run_ahead_ns).
+//
 // A change the device could not play on time is not moved on its own: the
 // rest of the tune moves with it (host time steps back, the machine waits)
-// and it is counted as late in the report.
+// and it is counted as late in the report. When the stream runs dry (the
+// sound server played silence meanwhile), the lost samples are written off
+// and the tune goes on in real time (see tie_clocks).
 #pragma once
 
 #include <SDL.h>

@@ -28,7 +28,8 @@ struct HostOptions {
 
 class SdlHost final : public Host {
 public:
-    // Opens the sound device and the window, whatever of them there is.
+    // Opens the window and (on a helper thread, after the first frame) the
+    // sound device, whatever of them there is.
     // Without a window the machine is told its graphics are unavailable.
     SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options);
     ~SdlHost() override;
