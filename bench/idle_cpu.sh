@@ -2,9 +2,11 @@
 # Idle CPU of pobo-klimpa waiting at the greeting: the toy runs full screen
 # on a virtual X server, a key takes it past the information screen, and
 # after it settles its CPU time (utime + stime from /proc/PID/stat) is
-# sampled over 10 s. Prints the share of one core (target: under 1%) and
-# the resident memory. Run once muted and once with SDL's disk audio
-# driver, which keeps the sound path running at real-time pace.
+# sampled over 10 s. Prints the share of one core (target: under 0.5%) and
+# the resident memory. Run once muted, once with SDL's disk audio driver,
+# which keeps the sound path running at real-time pace, and, where
+# pulseaudio is installed, once playing to a PulseAudio server of its own
+# (bench/private_pulse.sh), as on a desktop.
 #
 #   bash bench/idle_cpu.sh BUILD_DIR [SECONDS]
 set -u
@@ -16,7 +18,9 @@ for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "idle_cpu: needs $tool"; exit 1; }
 done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/private_pulse.sh
+. "$(dirname "$0")/private_pulse.sh"
+trap 'stop_private_pulse; rm -rf "$work"' EXIT
 
 cat >"$work/session.sh" <<'SESSION'
 set -u
@@ -26,6 +30,8 @@ label=$3
 audio=$4
 if [ "$audio" = mute ]; then
     "$toy" --mute 2>/dev/null &
+elif [ "$audio" = pulse ]; then
+    SDL_AUDIODRIVER=pulseaudio "$toy" 2>/dev/null &
 else
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$toy" 2>/dev/null &
 fi
@@ -36,7 +42,7 @@ xdotool windowfocus --sync "$window"
 # The information screen takes the first key (a space shows nothing); the
 # greeting then waits for the next.
 xdotool key space
-sleep 4
+sleep 6
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks)
@@ -57,3 +63,6 @@ run() {
 }
 run "full screen, --mute" mute
 run "full screen, disk audio" disk
+if command -v pulseaudio >/dev/null && start_private_pulse "$work/pulse"; then
+    run "full screen, PulseAudio" pulse
+fi

@@ -5,6 +5,11 @@
 // Xvfb), where nothing else draws.
 //
 //   bench_live_latency [--keys N] [--seconds S] [--start-ups N] TOY [TOY OPTIONS...]
+//   bench_live_latency --sound MONITOR --tune TONES.csv [--keys N] [--quiet-keys N] TOY ...
+//
+// With --sound (built with libpulse-simple) it times sound instead, from
+// the sink monitor MONITOR of a PulseAudio server that the toy plays to
+// (bench/live_perf.sh starts one with a null sink); see sound_run below.
 //
 // With --start-ups it only starts the toy N times and prints exec to the
 // first frame of the logo (median, min, max). Otherwise one run goes
@@ -30,6 +35,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dirent.h>
+#ifdef POBO_BENCH_PULSE
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#endif
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -37,12 +46,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -458,6 +470,15 @@ double percentile(std::vector<double> values, double p) {
     return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
 }
 
+// Waits for the logo's first frame and prints exec to it.
+Clock::time_point print_logo_shown(Session& session) {
+    const auto logo = wait_for_logo(session);
+    if (!logo) fail("the logo never showed");
+    std::printf("%-36s %6.1f ms   target <= 150 ms\n", "exec to the first frame of the logo",
+                ms_between(session.toy.exec_time, *logo));
+    return *logo;
+}
+
 bool full_screen(const std::vector<std::string>& command) {
     return std::find(command.begin(), command.end(), "--window") == command.end();
 }
@@ -507,10 +528,7 @@ void run(Display* display, ScreenGrab& screen, const std::vector<std::string>& c
     Session session{screen, toy, keeper};
 
     // --- start-up: the logo, then the information screen ------------------
-    const auto logo = wait_for_logo(session);
-    if (!logo) fail("the logo never showed");
-    std::printf("%-36s %6.1f ms   target <= 150 ms\n", "exec to the first frame of the logo",
-                ms_between(toy.exec_time, *logo));
+    print_logo_shown(session);
     sleep_ms(10'000 - ms_between(toy.exec_time, Clock::now()));
     std::printf("%-36s %6.1f MB (VmRSS; VmHWM %.1f MB)   target <= 60 MB\n",
                 "resident memory 10 s after exec", toy.status_kb("VmRSS:") / 1024.0,
@@ -613,6 +631,369 @@ void run(Display* display, ScreenGrab& screen, const std::vector<std::string>& c
         ms_between(*farewell, *gone), toy.exit_status());
 }
 
+#ifdef POBO_BENCH_PULSE
+
+// --- sound, through a PulseAudio sink's monitor --------------------------------
+
+constexpr int kRateHz = 48000;
+// Frames per read of the monitor: 1 ms, the recording's finest timing.
+constexpr std::size_t kChunkFrames = 48;
+// A sample this loud (-40 dBFS) is sound; the toy peaks at -18 dBFS at its
+// default volume, and the sink plays digital silence otherwise.
+constexpr float kSoundLevel = 0.01f;
+// The reference client's buffer: the toy's own (256 frames at 48 kHz).
+constexpr std::size_t kReferenceFrames = 256;
+
+// Everything the sink plays, read from its monitor on a thread of its own.
+// Sample n was played at offset + n / rate, where offset is the least of
+// (the moment a read returned - the samples read by then / rate) so far:
+// a read can only return late, never early, so the least is the truest.
+class Recorder {
+public:
+    explicit Recorder(const std::string& monitor) {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRateHz, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(kChunkFrames * sizeof(float));
+        attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+        int error = 0;
+        stream_ = pa_simple_new(nullptr, "bench_live_latency", PA_STREAM_RECORD, monitor.c_str(),
+                                "monitor", &spec, nullptr, &attr, &error);
+        if (stream_ == nullptr) fail("cannot record " + monitor + ": " + pa_strerror(error));
+        thread_ = std::thread([this] { record(); });
+    }
+    ~Recorder() {
+        stop_ = true;
+        thread_.join();
+        pa_simple_free(stream_);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // The moment of the first sound after `from` (waiting for the recording
+    // to get there), or nothing within timeout_ms.
+    std::optional<Clock::time_point> sound_after(Clock::time_point from, double timeout_ms) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (std::size_t n = index_at(from); n < samples_.size(); ++n) {
+                    if (std::fabs(samples_[n]) > kSoundLevel) return time_of(n);
+                    if (ms_between(from, time_of(n)) > timeout_ms) return std::nullopt;
+                }
+            }
+            if (ms_between(from, Clock::now()) > timeout_ms + 2'000) return std::nullopt;
+            sleep_ms(2);
+        }
+    }
+    // Waits until the sink has been silent for quiet_ms (at most timeout_ms).
+    void wait_quiet(double quiet_ms, double timeout_ms) {
+        const auto start = Clock::now();
+        while (ms_between(start, Clock::now()) < timeout_ms) {
+            sleep_ms(20);
+            std::lock_guard<std::mutex> lock(mutex_);
+            const std::size_t span = static_cast<std::size_t>(quiet_ms * kRateHz / 1000);
+            if (samples_.size() < span) continue;
+            if (std::none_of(samples_.end() - static_cast<std::ptrdiff_t>(span), samples_.end(),
+                             [](float v) { return std::fabs(v) > kSoundLevel; }))
+                return;
+        }
+    }
+    // The samples from `from` for ms, and the moment of the first of them.
+    std::vector<float> take(Clock::time_point from, double ms, Clock::time_point& first) {
+        const auto until = from + std::chrono::microseconds(static_cast<std::int64_t>(ms * 1000));
+        while (recorded_until() < until) sleep_ms(20);
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t begin = index_at(from);
+        const std::size_t end = std::min(samples_.size(), index_at(until));
+        first = time_of(begin);
+        return std::vector<float>(samples_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                  samples_.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+
+private:
+    void record() {
+        std::vector<float> chunk(kChunkFrames);
+        while (!stop_) {
+            int error = 0;
+            if (pa_simple_read(stream_, chunk.data(), chunk.size() * sizeof(float), &error) < 0) {
+                std::fprintf(stderr, "bench_live_latency: recording ended: %s\n",
+                             pa_strerror(error));
+                return;
+            }
+            const auto now = Clock::now();
+            std::lock_guard<std::mutex> lock(mutex_);
+            samples_.insert(samples_.end(), chunk.begin(), chunk.end());
+            const auto offset =
+                now - std::chrono::nanoseconds(static_cast<std::int64_t>(samples_.size()) *
+                                               1'000'000'000 / kRateHz);
+            if (!has_offset_ || offset < offset_) offset_ = offset;
+            has_offset_ = true;
+        }
+    }
+    Clock::time_point time_of(std::size_t n) const {
+        return offset_ +
+               std::chrono::nanoseconds(static_cast<std::int64_t>(n) * 1'000'000'000 / kRateHz);
+    }
+    std::size_t index_at(Clock::time_point at) const {
+        if (!has_offset_ || at <= offset_) return 0;
+        return static_cast<std::size_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(at - offset_).count() * kRateHz /
+            1'000'000'000);
+    }
+    Clock::time_point recorded_until() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return has_offset_ ? time_of(samples_.size()) : Clock::time_point{};
+    }
+
+    pa_simple* stream_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<float> samples_;
+    Clock::time_point offset_{};
+    bool has_offset_ = false;
+};
+
+// What a plain client does: an X window of its own takes the key, and a
+// click goes into a playback stream of the sink with the toy's buffer
+// (256 frames), written block by block as the toy's sound device does.
+class ReferenceClient {
+public:
+    ReferenceClient() {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) fail("no second X connection");
+        const int screen = DefaultScreen(display_);
+        window_ =
+            XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
+                                static_cast<unsigned>(DisplayWidth(display_, screen)),
+                                static_cast<unsigned>(DisplayHeight(display_, screen)), 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask);
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRateHz, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(kReferenceFrames * sizeof(float));
+        int error = 0;
+        stream_ = pa_simple_new(nullptr, "bench reference", PA_STREAM_PLAYBACK, nullptr, "click",
+                                &spec, nullptr, &attr, &error);
+        if (stream_ == nullptr) fail(std::string("no playback stream: ") + pa_strerror(error));
+        writer_ = std::thread([this] { play(); });
+        sleep_ms(300);  // mapped and playing
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~ReferenceClient() {
+        stop_ = true;
+        writer_.join();
+        pa_simple_free(stream_);
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    ReferenceClient(const ReferenceClient&) = delete;
+    ReferenceClient& operator=(const ReferenceClient&) = delete;
+
+    // Takes the next key press and starts a click (30 ms, 1 kHz, -18 dBFS).
+    bool click_on_key(double timeout_ms) {
+        const auto start = Clock::now();
+        while (ms_between(start, Clock::now()) < timeout_ms) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == KeyPress) {
+                    click_frames_ = kRateHz * 30 / 1000;
+                    return true;
+                }
+            }
+            sleep_ms(0.1);
+        }
+        return false;
+    }
+
+private:
+    void play() {
+        std::vector<float> block(kReferenceFrames);
+        while (!stop_) {
+            int left = click_frames_.exchange(0);
+            for (std::size_t i = 0; i < block.size(); ++i, --left) {
+                block[i] = left > 0 ? ((left / 24) % 2 == 0 ? 0.125f : -0.125f) : 0.0f;
+            }
+            if (left > 0) click_frames_ += left;
+            int error = 0;
+            if (pa_simple_write(stream_, block.data(), block.size() * sizeof(float), &error) < 0)
+                return;
+        }
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    pa_simple* stream_ = nullptr;
+    std::thread writer_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> click_frames_{0};
+};
+
+struct Tone {
+    double ms = 0;
+    double hz = 0;
+};
+
+// pobo-replay's --tones file: "ms,hz" lines.
+std::vector<Tone> read_tones(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<Tone> tones;
+    Tone tone;
+    char comma = 0;
+    while (in >> tone.ms >> comma >> tone.hz) tones.push_back(tone);
+    if (tones.size() < 2) fail("no tune in " + path);
+    return tones;
+}
+
+void print_latencies(const char* what, const std::vector<double>& ms, const char* extra) {
+    if (ms.empty()) {
+        std::printf("%-44s no sound heard\n", what);
+        return;
+    }
+    std::printf("%-44s median %.1f ms, 95th percentile %.1f ms, max %.1f ms over %zu keys%s\n",
+                what, percentile(ms, 50), percentile(ms, 95), percentile(ms, 100), ms.size(),
+                extra);
+}
+
+// The start-up tune as heard: its first sound against the logo's first
+// frame, then each change of pitch against the tune's own rhythm (the
+// program's times from pobo-replay, counted from the first note). A change
+// is found where the square wave's periods (between rising zero crossings)
+// match the new pitch three times running; it is timed to the start of the
+// first of them, so within one period (at most 1.6 ms here).
+void print_tune(Recorder& recorder, Clock::time_point exec, Clock::time_point logo,
+                const std::vector<Tone>& tones) {
+    Clock::time_point first{};
+    const std::vector<float> sound =
+        recorder.take(exec, tones.back().ms - tones.front().ms + 4'000, first);
+    std::size_t onset = 0;
+    while (onset < sound.size() && std::fabs(sound[onset]) <= kSoundLevel) ++onset;
+    if (onset == sound.size()) {
+        std::printf("start-up tune: not heard\n");
+        return;
+    }
+    const auto ms_of = [&](double n) { return n * 1000.0 / kRateHz; };
+    const double onset_ms = ms_of(static_cast<double>(onset));
+    std::printf(
+        "start-up tune: first note heard %.1f ms after exec, %.1f ms after the logo's first "
+        "frame (the program plays it %.1f ms after its time starts)\n",
+        ms_between(exec, first) + onset_ms, ms_between(logo, first) + onset_ms, tones.front().ms);
+    std::vector<double> crossings;  // rising zero crossings, in samples
+    for (std::size_t n = onset + 1; n < sound.size(); ++n) {
+        if (sound[n - 1] < 0 && sound[n] >= 0) {
+            crossings.push_back(static_cast<double>(n - 1) +
+                                sound[n - 1] / (sound[n - 1] - sound[n]));
+        }
+    }
+    std::size_t j = 1;
+    double worst_ms = 0;
+    for (std::size_t i = 1; i < tones.size(); ++i) {
+        const double expected_ms = tones[i].ms - tones.front().ms;
+        double heard_ms = -1;
+        if (tones[i].hz == 0) {
+            std::size_t last = sound.size();
+            while (last > onset && std::fabs(sound[last - 1]) <= kSoundLevel) --last;
+            heard_ms = ms_of(static_cast<double>(last)) - onset_ms;
+        } else {
+            const double old_period = kRateHz / tones[i - 1].hz;
+            const double new_period = kRateHz / tones[i].hz;
+            const auto is_new = [&](std::size_t k) {
+                const double period = crossings[k] - crossings[k - 1];
+                return std::fabs(period - new_period) < std::fabs(period - old_period);
+            };
+            for (; j + 2 < crossings.size(); ++j) {
+                if (is_new(j) && is_new(j + 1) && is_new(j + 2)) {
+                    heard_ms = ms_of(crossings[j - 1]) - onset_ms;
+                    j += 3;
+                    break;
+                }
+            }
+        }
+        if (heard_ms < 0) {
+            std::printf("  change %2zu to %4.0f Hz at +%7.1f ms: not heard\n", i, tones[i].hz,
+                        expected_ms);
+            continue;
+        }
+        worst_ms = std::max(worst_ms, heard_ms - expected_ms);
+        std::printf("  change %2zu to %4.0f Hz: due +%7.1f ms, heard +%7.1f ms, late %+5.1f ms\n",
+                    i, tones[i].hz, expected_ms, heard_ms, heard_ms - expected_ms);
+    }
+    std::printf(
+        "start-up tune: latest change %.1f ms after its time in the tune   target <= 5 ms\n",
+        worst_ms);
+}
+
+// Key to sound: n keys at the piano, each after quiet_ms of silence (and
+// a little more, at random: any phase of the device's buffer).
+std::vector<double> piano_keys(Session& session, Keyboard& keyboard, Recorder& recorder, int n,
+                               double quiet_ms, std::mt19937& random) {
+    std::uniform_real_distribution<double> jitter_ms(0, 20);
+    std::vector<double> latencies;
+    for (int i = 0; i < n; ++i) {
+        const KeySym key = i % 2 == 0 ? XK_s : XK_d;  // never the same key twice
+        recorder.wait_quiet(quiet_ms, quiet_ms + 5'000);
+        sleep_ms(jitter_ms(random));
+        if (!session.toy.alive()) fail("the toy ended early");
+        const auto pressed = keyboard.press(key);
+        const auto heard = recorder.sound_after(pressed, 500);
+        keyboard.release(key);
+        if (heard) latencies.push_back(ms_between(pressed, *heard));
+    }
+    return latencies;
+}
+
+// The sound run: the reference client first, then the toy's start-up tune,
+// then keys at the piano with the device busy and after long quiet.
+void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::string>& command,
+               const std::string& monitor, const std::vector<Tone>& tones, int keys,
+               int quiet_keys) {
+    Keyboard keyboard(display);
+    std::mt19937 random(20240613);
+    Recorder recorder(monitor);
+    sleep_ms(500);
+
+    {
+        ReferenceClient reference;
+        std::uniform_real_distribution<double> jitter_ms(0, 20);
+        std::vector<double> latencies;
+        for (int i = 0; i < keys; ++i) {
+            recorder.wait_quiet(200, 5'000);
+            sleep_ms(jitter_ms(random));
+            const auto pressed = keyboard.press(XK_s);
+            if (!reference.click_on_key(1'000)) fail("the reference client took no key");
+            const auto heard = recorder.sound_after(pressed, 500);
+            keyboard.release(XK_s);
+            if (heard) latencies.push_back(ms_between(pressed, *heard));
+        }
+        print_latencies("reference client: key to sound", latencies,
+                        " (256-frame stream, a click on the key)");
+    }
+
+    WindowKeeper keeper(display);
+    Toy toy(command);
+    Session session{screen, toy, keeper};
+    const auto logo = print_logo_shown(session);
+    print_tune(recorder, toy.exec_time, logo, tones);
+
+    keyboard.tap(XK_comma);  // the information screen; the greeting follows
+    wait_still(session, 1'500, 20'000);
+    keyboard.tap(XK_p);  // the piano plays a first tone on entering
+    sleep_ms(500);
+    const auto open = piano_keys(session, keyboard, recorder, keys, 300, random);
+    print_latencies("piano: key to sound, device busy", open, " (300 ms of quiet before each)");
+    const auto quiet = piano_keys(session, keyboard, recorder, quiet_keys, 10'000, random);
+    print_latencies("piano: key to sound after 10 s of quiet", quiet, "");
+    keyboard.tap(XK_Escape);
+    sleep_ms(500);
+    toy.terminate();
+}
+
+#endif  // POBO_BENCH_PULSE
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -620,6 +1001,9 @@ int main(int argc, char** argv) {
     int keys = 60;
     double seconds = 10;
     int starts = 0;
+    int quiet_keys = 6;
+    std::string monitor;
+    std::string tune;
     int arg = 1;
     for (; arg + 1 < argc && argv[arg][0] == '-'; arg += 2) {
         if (std::strcmp(argv[arg], "--keys") == 0) {
@@ -628,6 +1012,12 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[arg + 1]);
         } else if (std::strcmp(argv[arg], "--start-ups") == 0) {
             starts = std::atoi(argv[arg + 1]);
+        } else if (std::strcmp(argv[arg], "--quiet-keys") == 0) {
+            quiet_keys = std::atoi(argv[arg + 1]);
+        } else if (std::strcmp(argv[arg], "--sound") == 0) {
+            monitor = argv[arg + 1];
+        } else if (std::strcmp(argv[arg], "--tune") == 0) {
+            tune = argv[arg + 1];
         } else {
             break;
         }
@@ -635,7 +1025,9 @@ int main(int argc, char** argv) {
     if (arg >= argc || argv[arg][0] == '-' || keys < 1 || seconds <= 0) {
         std::fprintf(stderr,
                      "usage: bench_live_latency [--keys N] [--seconds S] [--start-ups N] TOY "
-                     "[TOY OPTIONS...]\n");
+                     "[TOY OPTIONS...]\n"
+                     "       bench_live_latency --sound MONITOR --tune TONES.csv [--keys N] "
+                     "[--quiet-keys N] TOY [TOY OPTIONS...]\n");
         return 2;
     }
     const std::vector<std::string> command(argv + arg, argv + argc);
@@ -656,7 +1048,13 @@ int main(int argc, char** argv) {
             fail("no XTEST");
         if (!XShmQueryExtension(display)) fail("no MIT-SHM");
         ScreenGrab screen(display);
-        if (starts > 0) {
+        if (!monitor.empty()) {
+#ifdef POBO_BENCH_PULSE
+            sound_run(display, screen, command, monitor, read_tones(tune), keys, quiet_keys);
+#else
+            fail("built without libpulse-simple: no --sound");
+#endif
+        } else if (starts > 0) {
             start_ups(display, screen, command, starts);
         } else {
             run(display, screen, command, keys, seconds);

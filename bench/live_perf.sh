@@ -7,17 +7,23 @@
 #   bash bench/live_perf.sh BUILD_DIR [SCREEN] [-- BENCH OPTIONS]
 #
 # SCREEN is the virtual screen, default 1280x1024 (the 640x480 picture is
-# shown twice its size). The sound goes through SDL's disk driver into
-# /dev/null, which runs the whole sound path at real-time pace as a sound
-# card would; set POBO_LIVE_AUDIO=mute to run the toy with --mute instead.
+# shown twice its size). The sound goes to a PulseAudio server of the
+# script's own (started here, with a null sink: a sound card's pace without
+# a card, and a monitor to record what it played), as on a desktop;
+# POBO_LIVE_AUDIO=disk sends it through SDL's disk driver into /dev/null
+# instead, and POBO_LIVE_AUDIO=mute runs the toy with --mute. With
+# PulseAudio the sound is timed first: key to sound at the piano (with the
+# device busy and after 10 s of quiet) beside a reference client that
+# plays a click on a key into the same sink with the same buffer, and the
+# start-up tune's changes against its own rhythm.
 # The toy's own report (POBO_SDL_REPORT) follows the figures; then ten
 # start-ups in full screen and ten in a window, each timed from exec to the
 # first frame of the logo, with the toy's own start-up times; last, how long
 # the process takes to start and end with --version (the floor of every
 # start-up).
 #
-# Needs xvfb (xvfb-run), and bench_live_latency built (libx11-dev,
-# libxtst-dev, libxext-dev).
+# Needs xvfb (xvfb-run), pulseaudio, and bench_live_latency built
+# (libx11-dev, libxtst-dev, libxext-dev, libpulse-dev).
 set -u
 
 build_dir=${1:?usage: live_perf.sh BUILD_DIR [SCREEN] [-- BENCH OPTIONS]}
@@ -37,17 +43,26 @@ done
 command -v xvfb-run >/dev/null || { echo "live_perf: needs xvfb-run (apt-get install xvfb xauth)"; exit 1; }
 
 report=$(mktemp)
-trap 'rm -f "$report"' EXIT
+pulse_dir=$(mktemp -d)
+# shellcheck source=bench/private_pulse.sh
+. "$(dirname "$0")/private_pulse.sh"
+trap 'stop_private_pulse; rm -rf "$report" "$pulse_dir"' EXIT
 
 toy_options=()
-if [ "${POBO_LIVE_AUDIO:-disk}" = mute ]; then
+audio=${POBO_LIVE_AUDIO:-pulse}
+if [ "$audio" = mute ]; then
     toy_options+=(--mute)
     echo "sound: --mute"
-else
+elif [ "$audio" = disk ]; then
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
     echo "sound: SDL disk driver into /dev/null"
+else
+    command -v pulseaudio >/dev/null || { echo "live_perf: needs pulseaudio (or POBO_LIVE_AUDIO=disk)"; exit 1; }
+    start_private_pulse "$pulse_dir" || exit 1
+    export SDL_AUDIODRIVER=pulseaudio
+    echo "sound: PulseAudio $(pulseaudio --version | awk '{print $2}'), null sink at 48 kHz"
 fi
-echo "Xvfb screen: ${screen}x24; $(nproc) cores; $(uname -r)"
+echo "Xvfb screen: ${screen}x24; $(nproc) cores; $(uname -r); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Runs bench_live_latency with the given options on a fresh virtual X
 # server; the toy's stderr (its own report at the end) goes to $report.
@@ -57,15 +72,26 @@ on_xvfb() {
         _ "$bench" "$report" "$@"
 }
 
-on_xvfb "$@" "$toy" "${toy_options[@]}"
-status=$?
+status=0
+if [ "$audio" = pulse ]; then
+    echo "--- sound"
+    tones=$pulse_dir/tones.csv
+    printf 'idle\n' | "$build_dir/pobo-replay" --tones "$tones" - >/dev/null
+    on_xvfb --sound bench.monitor --tune "$tones" "$@" "$toy" "${toy_options[@]}" || status=1
+    echo "--- the toy's report (sound run)"
+    grep -v '^CRITICAL' "$report"
+    : >"$report"
+    echo "--- the rest, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
+
+on_xvfb "$@" "$toy" "${toy_options[@]}" || status=1
 echo "--- the toy's report"
 grep -v '^CRITICAL' "$report"
 : >"$report"
 
-# Start-up alone, ten times each in full screen and in a window.
-echo "--- start-ups"
-on_xvfb --start-ups 10 "$toy" "${toy_options[@]}" || status=1
+# Start-up alone, twenty times in full screen and ten in a window.
+echo "--- start-ups, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+on_xvfb --start-ups 20 "$toy" "${toy_options[@]}" || status=1
 on_xvfb --start-ups 10 "$toy" --window "${toy_options[@]}" || status=1
 grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 
@@ -73,13 +99,14 @@ grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 # `pobo-klimpa --version`, which loads SDL and the libraries it links to
 # and ends before SDL starts.
 times=()
-for _ in $(seq 10); do
+for _ in $(seq 20); do
     start=$EPOCHREALTIME
     "$toy" --version >/dev/null
     end=$EPOCHREALTIME
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
 done
 printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ t[NR] = $1 } END { printf "exec to the exit of --version       median %.1f ms, min %.1f ms, max %.1f ms over %d runs (%d libraries)\n", (t[5] + t[6]) / 2, t[1], t[NR], NR, libs }' \
+    awk '{ t[NR] = $1 } END { printf "exec to the exit of --version       median %.1f ms, min %.1f ms, max %.1f ms over %d runs (%d libraries)\n", (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2, t[1], t[NR], NR, libs }' \
         libs="$(ldd "$toy" | grep -c '=>')"
+echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $status

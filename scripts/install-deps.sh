@@ -8,6 +8,8 @@ if [ "${1:-play}" = test ]; then
     packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox wmctrl x11-apps x11-utils libx11-dev libxtst-dev libxext-dev)
     # --- The package check and the bare X session test.
     packages+=(lintian desktop-file-utils xinit imagemagick)
+    # --- The live benchmarks' own sound server and its recorder (bench/live_perf.sh).
+    packages+=(pulseaudio pulseaudio-utils libpulse-dev)
     # --- The web build and its tests in Chromium (README: "Play it in a browser").
     packages+=(emscripten chromium)
     command -v node >/dev/null || packages+=(nodejs)

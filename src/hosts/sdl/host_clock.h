@@ -6,6 +6,10 @@
 // AudioOutput), so that the program's speaker changes meet the device at a
 // constant latency however far the card's crystal drifts from the system
 // clock. Without a sound device the correction stays 0.
+//
+// While the program waits for the sound device to start, host time stands
+// still (hold), so that the machine's first tune and its picture go on
+// together once the device plays.
 #pragma once
 
 #include <algorithm>
@@ -31,8 +35,20 @@ public:
     }
     // Host time; it never runs backwards. The program thread only.
     std::int64_t now_ns() {
+        if (held_) return last_ns_;
         last_ns_ = std::max(last_ns_, real_ns() + correction_ns_.load(std::memory_order_acquire));
         return last_ns_;
+    }
+    // Host time stands still from now (program thread)...
+    void hold() {
+        now_ns();
+        held_ = true;
+    }
+    // ...and goes on; lost_ns of real time are taken out of it when the
+    // sound device did not come to tie it to its samples.
+    void end_hold(std::int64_t lost_ns) {
+        held_ = false;
+        correction_ns_.fetch_sub(lost_ns, std::memory_order_acq_rel);
     }
     // The audio thread ties host time to the sample clock.
     void set_correction_ns(std::int64_t correction_ns) {
@@ -44,6 +60,7 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::atomic<std::int64_t> correction_ns_{0};
     std::int64_t last_ns_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace pobo::sdl

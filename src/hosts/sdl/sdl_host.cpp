@@ -30,6 +30,10 @@ constexpr std::int64_t kQuitGraceNs = 150'000'000;
 constexpr int kKeepAwakeMs = 25'000;
 // The longest sleep while the sound device runs (see wait_until_ns).
 constexpr std::int64_t kSoundSleepNs = 20'000'000;
+// The longest the program's clock waits for the sound device at the first
+// sound: a sound server may take most of a second to call back the first
+// time; a slower one starts the tune late rather than hold the toy up.
+constexpr std::int64_t kDeviceWaitNs = 1'000'000'000;
 
 }  // namespace
 
@@ -38,6 +42,13 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     // The quit signals are taken by our own watcher thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Pobo Klimpa");
+    // The sound device's thread fills a 5 ms buffer: on a busy machine a
+    // thread of ordinary priority is often woken too late for it, and the
+    // stream runs dry. Real-time scheduling (granted by the system, or on a
+    // desktop through its RealtimeKit, as the sound server gets it) keeps
+    // it in time; where neither grants it the thread keeps SDL's highest
+    // ordinary priority.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     SDL_Init(0);
     events_ready_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (events_ready_) {
@@ -57,6 +68,9 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     window_opened_ns_ = clock_.real_ns();
     clock_.restart();
     last_present_ns_ = 0;
+    // Without a window the sound device opens now; with one, after its
+    // first frame (see present).
+    if (!display_.is_open()) audio_.start();
 }
 
 SdlHost::~SdlHost() {
@@ -98,8 +112,11 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
         present_if_due(now);
     }
     end_if_quit_overdue(now);
-    while (t_ns - now > kSleepSlackNs) {
-        std::int64_t wake_ns = t_ns;
+    // While a phrase of sound plays the machine runs a little ahead, so that
+    // its next change reaches the device in time (see AudioOutput).
+    const std::int64_t until_ns = t_ns - audio_.run_ahead_ns(now);
+    while (until_ns - now > kSleepSlackNs) {
+        std::int64_t wake_ns = until_ns;
         if (frame_wanted())
             wake_ns = std::min(wake_ns, last_present_ns_ + display_.frame_period_ns());
         if (quit_requested_) wake_ns = std::min(wake_ns, quit_deadline_ns_);
@@ -107,7 +124,7 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
         // which may run a few percent off the system clock that the sleep
         // is counted in: a long sleep would end late (a disk device 1.4%
         // fast made a 210 ms note end 3 ms late, past the events' margin).
-        if (audio_.is_open()) wake_ns = std::min(wake_ns, now + kSoundSleepNs);
+        if (audio_.is_running()) wake_ns = std::min(wake_ns, now + kSoundSleepNs);
         sleep_until(wake_ns, now);
         pump();
         now = clock_.now_ns();
@@ -171,7 +188,14 @@ void SdlHost::present(const Screen& screen) {
     const std::int64_t start_ns = clock_.now_ns();
     display_.show(screen);
     last_present_ns_ = clock_.now_ns();
-    if (frames_ == 0) first_frame_ns_ = clock_.real_ns();
+    if (frames_ == 0) {
+        first_frame_ns_ = clock_.real_ns();
+        // The sound device opens on a helper thread once the first frame is
+        // out (SDL sets up one subsystem at a time, and a thread opening it
+        // beside the window's set-up slowed the first frame on a busy
+        // machine); mostly it is ready when the logo's tune is due.
+        audio_.start();
+    }
     worst_present_ns_ = std::max(worst_present_ns_, last_present_ns_ - start_ns);
     ++frames_;
     needs_redraw_ = false;
@@ -181,6 +205,31 @@ void SdlHost::present(const Screen& screen) {
 
 void SdlHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t) {
     audio_.speaker(at_ns, divisor);
+    if (audio_.device_awaited()) wait_for_sound_device();
+}
+
+void SdlHost::wait_for_sound_device() {
+    // The machine stands still, and the screen with it: it shows what the
+    // program drew up to the sound, and keys are taken meanwhile.
+    clock_.hold();
+    const std::int64_t start_ns = clock_.real_ns();
+    if (frame_wanted()) present(machine_.screen);
+    while (audio_.device_awaited() && !quit_requested_ &&
+           clock_.real_ns() - start_ns < kDeviceWaitNs) {
+        if (display_.is_open()) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 1) != 0) handle(event);
+        } else {
+            signals_.sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+        }
+        pump();
+    }
+    const std::int64_t waited_ns = clock_.real_ns() - start_ns;
+    const bool came = !audio_.device_awaited();
+    // A device that came tied host time to the sound's stamp; without one,
+    // host time goes on from where it stood.
+    clock_.end_hold(came ? 0 : waited_ns);
+    audio_.note_clock_wait(waited_ns, came);
 }
 
 // --- keys and window events ------------------------------------------------
@@ -204,6 +253,9 @@ void SdlHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             request_quit();
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) audio_.device_removed(event.adevice.which);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

@@ -28,7 +28,8 @@ struct HostOptions {
 
 class SdlHost final : public Host {
 public:
-    // Opens the sound device and the window, whatever of them there is.
+    // Opens the window and (on a helper thread, after the first frame) the
+    // sound device, whatever of them there is.
     // Without a window the machine is told its graphics are unavailable.
     SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options);
     ~SdlHost() override;
@@ -56,6 +57,7 @@ private:
     bool frame_wanted() const;
     void present_if_due(std::int64_t now_ns);
     void sleep_until(std::int64_t wake_ns, std::int64_t now_ns);
+    void wait_for_sound_device();
 
     Machine& machine_;
     QuitSignals& signals_;
