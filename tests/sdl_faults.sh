@@ -8,13 +8,19 @@
 #     again after a quiet spell. The toy plays silently, says so in exactly
 #     one line, and still ends with Esc then y (status 1).
 #   - the window closed, SIGINT, SIGTERM, SIGHUP, at the greeting and during
-#     the Z key's ten-second melody: status 1, the process gone (within
-#     10 s: a hang, not speed, is what this catches; the time is printed,
-#     and the 300 ms exit target is a benchmark's, bench/live_perf.sh, see
-#     docs/performance.md), and the sound device's last 100 ms silent: during the melody, the sound stops at the
-#     request, not when the process ends. The sound goes through SDL's disk driver,
-#     which writes what a sound card would play into a file, at real-time
-#     pace.
+#     the Z key's ten-second melody: status 1, the process gone, and the
+#     sound silent at its end. "Gone" is within 10 s (30 s under the
+#     sanitizers): a hang, not speed, is what this catches; the time is
+#     printed, and the 300 ms exit target is the benchmarks'
+#     (bench/live_perf.sh, docs/performance.md). During the melody the
+#     sound must stop at the request, not when the process ends: the melody
+#     has no break, so a toy that fell silent only by ending would leave no
+#     silence at the end of the sound; one that stops at the request plays
+#     silence through its 150 ms of grace. At least 20 ms (four device
+#     buffers) of that must be there: on a busy machine the sound thread
+#     writes less of the grace than on a quiet one. The sound goes through
+#     SDL's disk driver, which writes what a sound card would play into a
+#     file, at real-time pace.
 #     The window is closed the way its close button does it: wmctrl asks
 #     the window manager, which sends the toy WM_DELETE_WINDOW (SDL's
 #     window-close event and SDL_QUIT). xdotool's windowclose and windowkill
@@ -56,6 +62,12 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A quit must end the toy within this many seconds: a hang, not speed, is
+# what it catches. Under AddressSanitizer the process's end includes the
+# leak scan, which takes seconds when many run at once on a busy machine.
+quit_limit_s=10
+grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
+
 # The greeting waits for a key about 2.6 s after the start: the logo plays
 # for 2.2 s, then the information screen takes the first key (a space,
 # which shows nothing) and the greeting comes 0.3 s later.
@@ -96,7 +108,7 @@ quit_with_esc_y() {
         xdotool key y
         xsession_gone_within $toy_pid 3 && break
     done
-    if ! xsession_gone_within $toy_pid 10; then
+    if ! xsession_gone_within $toy_pid $quit_limit_s; then
         echo "FAILED: $name: still running after Esc y; killed"
         kill -KILL $toy_pid
     fi
@@ -243,10 +255,11 @@ scenario_quit() {
     # A watchdog, so that a toy that will not go cannot hold up the test.
     (
         trap 'kill $sleeper 2>/dev/null; exit 0' TERM
-        sleep 15 &
+        sleep $((quit_limit_s + 5)) &
         sleeper=$!
         wait $sleeper
-        kill -KILL $toy_pid 2>/dev/null && echo "FAILED: $name: still running 15 s later; killed"
+        kill -KILL $toy_pid 2>/dev/null &&
+            echo "FAILED: $name: still running $((quit_limit_s + 5)) s later; killed"
     ) &
     local watchdog=$!
     wait $toy_pid
@@ -258,7 +271,7 @@ scenario_quit() {
     rate_hz=$(sed -n 's/^audio: driver disk, \([0-9]*\) Hz.*/\1/p' "$dir/toy.err")
     read -r tail_ms peak < <(silent_tail "$dir/sound.raw" "${rate_hz:-48000}")
     local line="$name: status $status, gone ${elapsed_ms} ms after the request, last ${tail_ms} ms of sound silent (loudest sample before: $peak)"
-    if [ "$status" -eq 1 ] && [ "$elapsed_ms" -le 10000 ] && [ "$tail_ms" -ge 100 ]; then
+    if [ "$status" -eq 1 ] && [ "$elapsed_ms" -le $((quit_limit_s * 1000)) ] && [ "$tail_ms" -ge 20 ]; then
         echo "ok: $line"
         [ "$elapsed_ms" -le 300 ] || echo "note: $name: slower than the 300 ms target"
     else
@@ -278,13 +291,13 @@ scenario_display_lost() {
     local start status
     start=$EPOCHREALTIME
     xdotool windowkill "$window"
-    if xsession_gone_within $toy_pid 10; then
+    if xsession_gone_within $toy_pid $quit_limit_s; then
         wait $toy_pid
         status=$?
         toy_running=no
         echo "ok: $name: ended $(ms_since "$start") ms after its X connection was cut, status $status"
     else
-        echo "FAILED: $name: still running 10 s after its X connection was cut; killed"
+        echo "FAILED: $name: still running $quit_limit_s s after its X connection was cut; killed"
         kill -KILL $toy_pid
     fi
 }

@@ -27,19 +27,29 @@ xsession_seconds_since() {
 xsession_start() {
     local dir=$1 started=$EPOCHREALTIME
     : >"$dir/xsession.pids"
+    # Servers that start at the same moment try the same numbers, from 0
+    # up, and wait 2 s at each number another one is locking; enough of
+    # them at once run out of tries and end. So the servers of these tests
+    # start one at a time: each holds this lock until its number is taken
+    # (a second or two on a busy machine), and the bound counts from then.
+    exec {xsession_lock_fd}>>"${TMPDIR:-/tmp}/pobo-xvfb-start.lock"
+    flock -w 600 "$xsession_lock_fd"
+    started=$EPOCHREALTIME
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/xsession.display" \
-        2>"$dir/xvfb.err" &
+        2>"$dir/xvfb.err" {xsession_lock_fd}>&- &
     echo $! >>"$dir/xsession.pids"
     local xvfb_pid=$!
     # The number is written once the server listens.
     until [ -s "$dir/xsession.display" ]; do
         if ! kill -0 "$xvfb_pid" 2>/dev/null ||
             [ "$(xsession_seconds_since "$started")" -ge "$xsession_bound_s" ]; then
+            exec {xsession_lock_fd}>&-
             echo "FAILED: Xvfb did not start: $(cat "$dir/xvfb.err")"
             return 1
         fi
         sleep "$xsession_poll_s"
     done
+    exec {xsession_lock_fd}>&-
     export DISPLAY=":$(head -1 "$dir/xsession.display")"
     until xdpyinfo >/dev/null 2>&1; do
         if [ "$(xsession_seconds_since "$started")" -ge "$xsession_bound_s" ]; then
@@ -48,10 +58,14 @@ xsession_start() {
         fi
         sleep "$xsession_poll_s"
     done
-    openbox --sm-disable >"$dir/openbox.err" 2>&1 &
+    # openbox runs the --startup command once it has started: only then
+    # does it take the windows that ask to be shown. wmctrl -m answers
+    # earlier, as soon as openbox has claimed the screen; a window shown in
+    # between is never managed, never mapped, and SDL waits for ever for its
+    # window to appear.
+    openbox --sm-disable --startup "touch '$dir/openbox.ready'" >"$dir/openbox.err" 2>&1 &
     echo $! >>"$dir/xsession.pids"
-    # wmctrl -m answers once the window manager has taken the screen.
-    until wmctrl -m >/dev/null 2>&1; do
+    until [ -e "$dir/openbox.ready" ] && wmctrl -m >/dev/null 2>&1; do
         if [ "$(xsession_seconds_since "$started")" -ge "$xsession_bound_s" ]; then
             echo "FAILED: openbox did not start on $DISPLAY: $(cat "$dir/openbox.err")"
             return 1
