@@ -145,10 +145,9 @@ grab_still() {
     xsession_wait_for grab_unchanged "$1"
 }
 grab_unchanged() {
-    xwd -silent -id "$window" >"$1.a"
+    xwd -silent -id "$window" >"$1.a" 2>/dev/null || return 1
     sleep 0.5
-    xwd -silent -id "$window" >"$1"
-    cmp -s "$1.a" "$1"
+    xwd -silent -id "$window" >"$1" 2>/dev/null && cmp -s "$1.a" "$1"
 }
 
 # Has the window manager minimised the window?
@@ -156,10 +155,10 @@ iconic() {
     xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'
 }
 
-# Does the window show picture $1 now?
+# Does the window show picture $1 now? (A window not yet mapped again
+# cannot be read: not yet.)
 shows() {
-    xwd -silent -id "$window" >"$dir/now.xwd"
-    cmp -s "$1" "$dir/now.xwd"
+    xwd -silent -id "$window" >"$dir/now.xwd" 2>/dev/null && cmp -s "$1" "$dir/now.xwd"
 }
 
 # The silent stretch at the end of the disk driver's file, in ms, and the
