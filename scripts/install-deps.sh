@@ -12,6 +12,9 @@ if [ "${1:-play}" = test ]; then
     packages+=(pulseaudio pulseaudio-utils libpulse-dev)
     # --- The web build and its tests in Chromium (README: "Play it in a browser").
     packages+=(emscripten chromium)
+    # tests/package_check.sh: CPack's Debian generator reads the binaries'
+    # types with file(1), which a minimal Debian lacks.
+    packages+=(file)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
 fi

@@ -3,7 +3,9 @@
 # starts, takes keys, and ends with status 1 by Esc then y and by the quit
 # signals; without any display it says why and ends with the graphics
 # error's status. Keys are sent with xdotool through the XTEST extension,
-# as a keyboard would type them.
+# as a keyboard would type them. Each run has an X server and window manager
+# of its own (tests/lib/xsession.sh); waits are for events, bounded only
+# against hangs.
 #
 #   bash tests/sdl_end_to_end.sh BUILD_DIR
 set -u
@@ -46,78 +48,71 @@ grep -q '^pobo-klimpa: no window could be opened: ' "$work/nodisplay.err" ||
 [ $status -eq 255 ] ||
     fail "no display: status $status, wanted 255 (the graphics error's -1; 124 is a hang)"
 
-# --- a virtual X server ----------------------------------------------------------
-for tool in xvfb-run xdotool; do
+# --- a virtual X server --------------------------------------------------------------
+for tool in Xvfb xdotool openbox wmctrl xdpyinfo; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: the window tests need $tool (apt-get install xvfb xdotool xauth)"
+        echo "SKIPPED: the window tests need $tool (apt-get install xvfb xdotool openbox wmctrl x11-utils)"
         [ $failures -eq 0 ] || exit 1
         exit 0
     fi
 done
+. "$(dirname "$0")/lib/xsession.sh"
 
-# Runs inside the X session: starts the toy in a window, waits for it, then
-# does what the scenario given as $1 says. Prints "status N" at the end.
-cat >"$work/session.sh" <<'SESSION'
-set -u
-toy=$1
-scenario=$2
-work=$3
-# The disk driver runs the sound path at real-time pace without a speaker.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio-$scenario.raw" POBO_SDL_REPORT=1 \
-    "$toy" --window 2>"$work/toy-$scenario.err" &
-pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pobo Klimpa$' | head -1)
-if [ -z "$window" ]; then
-    echo "no window appeared"
-    kill -KILL $pid 2>/dev/null
-    exit 1
-fi
-xdotool windowfocus --sync "$window"
-# Has the process ended within $1 seconds?
-ended_within() {
-    local tenths=$(( $1 * 10 ))
-    for _ in $(seq "$tenths"); do
-        kill -0 $pid 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
+# Runs in its own X session (tests/lib/xsession.sh): starts the toy in a
+# window, waits for it, then does what the scenario given as $1 says.
+# Prints "status N" at the end.
+session() {
+    local scenario=$1 pid window
+    # The disk driver runs the sound path at real-time pace without a speaker.
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio-$scenario.raw" POBO_SDL_REPORT=1 \
+        "$toy" --window 2>"$work/toy-$scenario.err" &
+    pid=$!
+    if ! window=$(xsession_toy_window $pid); then
+        echo "no window appeared"
+        kill -KILL $pid 2>/dev/null
+        return 1
+    fi
+    xdotool windowfocus --sync "$window"
+    case $scenario in
+    keys)
+        # The logo plays for 2.2 s; the information screen takes the first
+        # key (a space, which shows nothing); the greeting forgets keys
+        # typed before it, so wait for it; then a letter's picture.
+        xdotool key space
+        sleep 4
+        xdotool key b
+        sleep 3
+        # Esc then y, again until the toy has gone: a picture still running
+        # may end its pause on the Esc and then forget it.
+        for _ in 1 2 3 4 5 6 7 8; do
+            xdotool key Escape
+            sleep 0.8
+            xdotool key y
+            xsession_gone_within $pid 4 && break
+        done
+        ;;
+    sigterm | sighup)
+        # While the logo's tune plays and no key is read.
+        sleep 1
+        kill -"${scenario#sig}" $pid
+        # A hang, not speed, is what this catches.
+        xsession_gone_within $pid 10 || echo "still running 10 s after the signal"
+        ;;
+    esac
+    if ! xsession_gone_within $pid 10; then
+        echo "still running; killed"
+        kill -KILL $pid 2>/dev/null
+    fi
+    wait $pid
+    echo "status $?"
 }
-case $scenario in
-keys)
-    # The logo plays for 2.2 s; the information screen takes the first key
-    # (a space, which shows nothing); the greeting forgets keys typed
-    # before it, so wait for it; then a letter's picture.
-    xdotool key space
-    sleep 4
-    xdotool key b
-    sleep 3
-    # Esc then y, again until the toy has gone: a picture still running
-    # may end its pause on the Esc and then forget it.
-    for _ in 1 2 3 4 5 6 7 8; do
-        xdotool key Escape
-        sleep 0.8
-        xdotool key y
-        ended_within 4 && break
-    done
-    ;;
-sigterm | sighup)
-    # While the logo's tune plays and no key is read.
-    sleep 1
-    kill -"${scenario#sig}" $pid
-    ended_within 2 || echo "still running 2 s after the signal"
-    ;;
-esac
-if ! ended_within 5; then
-    echo "still running; killed"
-    kill -KILL $pid 2>/dev/null
-fi
-wait $pid
-echo "status $?"
-SESSION
 
 for scenario in keys sigterm sighup; do
-    result=$(timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        bash "$work/session.sh" "$toy" "$scenario" "$work" 2>&1)
+    mkdir -p "$work/x-$scenario"
+    result=$(
+        trap 'xsession_stop "$work/x-$scenario"' EXIT
+        xsession_start "$work/x-$scenario" && session "$scenario" 2>&1
+    )
     last=$(printf '%s\n' "$result" | tail -1)
     if [ "$last" != "status 1" ]; then
         fail "$scenario: wanted status 1, got: $result"

@@ -8,14 +8,19 @@
 #     again after a quiet spell. The toy plays silently, says so in exactly
 #     one line, and still ends with Esc then y (status 1).
 #   - the window closed, SIGINT, SIGTERM, SIGHUP, at the greeting and during
-#     the Z key's ten-second melody: status 1, the process gone within a
-#     second of the signal (no hang; the time is printed: the target is
-#     300 ms, which these runs meet on a quiet machine, but a test that
-#     shares the machine with others cannot time that), and the sound
-#     device's last 100 ms silent: during the melody, the sound stops at the
-#     request, not when the process ends. The sound goes through SDL's disk driver,
-#     which writes what a sound card would play into a file, at real-time
-#     pace.
+#     the Z key's ten-second melody: status 1, the process gone, and the
+#     sound silent at its end. "Gone" is within 10 s (30 s under the
+#     sanitizers): a hang, not speed, is what this catches; the time is
+#     printed, and the 300 ms exit target is the benchmarks'
+#     (bench/live_perf.sh, docs/performance.md). During the melody the
+#     sound must stop at the request, not when the process ends: the melody
+#     has no break, so a toy that fell silent only by ending would leave no
+#     silence at the end of the sound; one that stops at the request plays
+#     silence through its 150 ms of grace. At least 20 ms (four device
+#     buffers) of that must be there: on a busy machine the sound thread
+#     writes less of the grace than on a quiet one. The sound goes through
+#     SDL's disk driver, which writes what a sound card would play into a
+#     file, at real-time pace.
 #     The window is closed the way its close button does it: wmctrl asks
 #     the window manager, which sends the toy WM_DELETE_WINDOW (SDL's
 #     window-close event and SDL_QUIT). xdotool's windowclose and windowkill
@@ -27,8 +32,13 @@
 #     which a second round with the toy stopped shows: its window comes
 #     back without the picture until the toy runs on and draws it again.
 #
+# Every wait is for an event (the server, the window manager, the window,
+# the sound, the process gone), bounded only against hangs
+# (tests/lib/xsession.sh).
+#
 #   bash tests/sdl_faults.sh BUILD_DIR
 set -u
+. "$(dirname "$0")/lib/xsession.sh"
 
 build_dir=${1:?usage: sdl_faults.sh BUILD_DIR}
 toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
@@ -42,7 +52,7 @@ for tool in xvfb-run Xvfb xdotool; do
         exit 0
     fi
 done
-for tool in openbox wmctrl xwd xprop; do
+for tool in openbox wmctrl xwd xprop xdpyinfo; do
     if ! command -v "$tool" >/dev/null; then
         echo "FAILED: the fault tests need $tool: run scripts/install-deps.sh test"
         exit 1
@@ -52,6 +62,12 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# A quit must end the toy within this many seconds: a hang, not speed, is
+# what it catches. Under AddressSanitizer the process's end includes the
+# leak scan, which takes seconds when many run at once on a busy machine.
+quit_limit_s=10
+grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
+
 # The greeting waits for a key about 2.6 s after the start: the logo plays
 # for 2.2 s, then the information screen takes the first key (a space,
 # which shows nothing) and the greeting comes 0.3 s later.
@@ -60,40 +76,11 @@ reach_greeting() {
     sleep 3.5
 }
 
-# Starts a virtual X server and the window manager for one scenario; sets
-# DISPLAY. Xvfb picks a free display number itself, so scenarios (and other
-# tests) can run side by side.
-start_x() {
-    local dir=$1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.err" &
-    echo $! >"$dir/pids"
-    for _ in $(seq 100); do
-        [ -s "$dir/display" ] && break
-        sleep 0.05
-    done
-    if [ ! -s "$dir/display" ]; then
-        echo "FAILED: $name: Xvfb did not start: $(cat "$dir/xvfb.err")"
-        return 1
-    fi
-    export DISPLAY=":$(head -1 "$dir/display")"
-    openbox --sm-disable >"$dir/openbox.err" 2>&1 &
-    echo $! >>"$dir/pids"
-    for _ in $(seq 200); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    echo "FAILED: $name: openbox did not start on $DISPLAY: $(cat "$dir/openbox.err")"
-    return 1
-}
-
-# Ends what the scenario started and left running: the toy, if it has not
-# been waited for, then the window manager and the X server.
+# Ends the toy if it has not been waited for, then the window manager and
+# the X server.
 stop_x() {
     [ "$toy_running" = yes ] && kill -KILL $toy_pid 2>/dev/null
-    local pid
-    for pid in $(cat "$1/pids" 2>/dev/null); do
-        kill "$pid" 2>/dev/null
-    done
+    xsession_stop "$1"
     wait
 }
 
@@ -103,22 +90,13 @@ start_toy() {
     "$toy" "$@" 2>"$dir/toy.err" &
     toy_pid=$!
     toy_running=yes
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pobo Klimpa$' | head -1)
-    if [ -z "$window" ]; then
-        kill -0 $toy_pid 2>/dev/null && echo "    (the toy still runs)" || echo "    (the toy has ended)"
+    if ! window=$(xsession_toy_window $toy_pid); then
+        kill -0 $toy_pid 2>/dev/null && echo "    (the toy still runs after ${xsession_bound_s} s)" ||
+            echo "    (the toy has ended)"
         sed 's/^/    /' "$dir/toy.err"
         return 1
     fi
     xdotool windowfocus --sync "$window"
-}
-
-# Has the toy ended within $1 tenths of a second?
-ended_within() {
-    for _ in $(seq "$1"); do
-        kill -0 $toy_pid 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # Esc then y, again until the toy has gone (a picture still running may end
@@ -128,9 +106,9 @@ quit_with_esc_y() {
         xdotool key Escape
         sleep 0.6
         xdotool key y
-        ended_within 25 && break
+        xsession_gone_within $toy_pid 3 && break
     done
-    if ! ended_within 1; then
+    if ! xsession_gone_within $toy_pid $quit_limit_s; then
         echo "FAILED: $name: still running after Esc y; killed"
         kill -KILL $toy_pid
     fi
@@ -142,6 +120,45 @@ quit_with_esc_y() {
 # Milliseconds since $1 (an EPOCHREALTIME).
 ms_since() {
     awk -v from="$1" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (to - from) * 1000 }'
+}
+
+# Is the sound at the end of the disk driver's file $1 (32-bit floats, see
+# below) sounding: a sample of its last 4800 louder than -40 dBFS?
+sounding() {
+    tail -c 19200 "$1" 2>/dev/null | od -An -v -tf4 -w4 |
+        awk '{ v = $1 + 0; if (v < 0) v = -v; if (v > 0.01) loud = 1 } END { exit !loud }'
+}
+
+# Has the disk driver's file $1 stopped growing: the same size over 1.5 s?
+# The driver writes at real-time pace while the device is open, so a file
+# that stays put means the device has been closed.
+stopped_growing() {
+    local before
+    before=$(stat -c %s "$1" 2>/dev/null) || return 1
+    sleep 1.5
+    [ "$(stat -c %s "$1" 2>/dev/null)" = "$before" ]
+}
+
+# The window's picture now, in $1, once it stays the same for half a
+# second (a picture still being drawn is not compared).
+grab_still() {
+    xsession_wait_for grab_unchanged "$1"
+}
+grab_unchanged() {
+    xwd -silent -id "$window" >"$1.a" 2>/dev/null || return 1
+    sleep 0.5
+    xwd -silent -id "$window" >"$1" 2>/dev/null && cmp -s "$1.a" "$1"
+}
+
+# Has the window manager minimised the window?
+iconic() {
+    xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'
+}
+
+# Does the window show picture $1 now? (A window not yet mapped again
+# cannot be read: not yet.)
+shows() {
+    xwd -silent -id "$window" >"$dir/now.xwd" 2>/dev/null && cmp -s "$1" "$dir/now.xwd"
 }
 
 # The silent stretch at the end of the disk driver's file, in ms, and the
@@ -180,8 +197,9 @@ scenario_no_sound() {
         # The device is closed after 3 s without sound (the logo's tune
         # ended at 2.2 s); then its file can no longer be made, and the
         # E key's chirp opens it again.
-        sleep 2.5
         [ -s "$dir/sound/sound.raw" ] || echo "FAILED: $name: the device wrote nothing before it went"
+        xsession_wait_for stopped_growing "$dir/sound/sound.raw" ||
+            echo "FAILED: $name: the sound device was not closed in the quiet"
         rm -rf "$dir/sound"
     fi
     # E plays a rising chirp and is done in 1.2 s; 2 a tune of 2.3 s.
@@ -189,6 +207,7 @@ scenario_no_sound() {
     sleep 1.6
     xdotool key 2
     sleep 2.6
+    xsession_wait_for grep -q 'playing silently' "$dir/toy.err"
     quit_with_esc_y
     notices=$(grep -c 'playing silently' "$dir/toy.err")
     if [ "$quit_status" -eq 1 ] && [ "$notices" -eq 1 ] && grep -q "$notice" "$dir/toy.err"; then
@@ -207,9 +226,24 @@ scenario_quit() {
     start_toy --window || { echo "FAILED: $name: no window appeared"; return; }
     reach_greeting
     if [ "$when" = tune ]; then
-        # The Z key's melody sounds without a break for ten seconds.
+        # The Z key's melody sounds without a break for ten seconds; a z
+        # typed before the greeting was shown is forgotten, so it is typed
+        # again until the melody sounds (a second z while it plays does
+        # nothing).
+        local asked=$EPOCHREALTIME typed=$EPOCHREALTIME
         xdotool key z
-        sleep 1.5
+        until sounding "$dir/sound.raw"; do
+            if [ "$(xsession_seconds_since "$asked")" -ge "$xsession_bound_s" ]; then
+                echo "FAILED: $name: z never started the melody"
+                break
+            fi
+            if [ "$(xsession_seconds_since "$typed")" -ge 2 ]; then
+                xdotool key z
+                typed=$EPOCHREALTIME
+            fi
+            sleep 0.1
+        done
+        sleep 0.5
     fi
     start=$EPOCHREALTIME
     if [ "$how" = close ]; then
@@ -220,10 +254,11 @@ scenario_quit() {
     # A watchdog, so that a toy that will not go cannot hold up the test.
     (
         trap 'kill $sleeper 2>/dev/null; exit 0' TERM
-        sleep 5 &
+        sleep $((quit_limit_s + 5)) &
         sleeper=$!
         wait $sleeper
-        kill -KILL $toy_pid 2>/dev/null && echo "FAILED: $name: still running 5 s later; killed"
+        kill -KILL $toy_pid 2>/dev/null &&
+            echo "FAILED: $name: still running $((quit_limit_s + 5)) s later; killed"
     ) &
     local watchdog=$!
     wait $toy_pid
@@ -235,7 +270,7 @@ scenario_quit() {
     rate_hz=$(sed -n 's/^audio: driver disk, \([0-9]*\) Hz.*/\1/p' "$dir/toy.err")
     read -r tail_ms peak < <(silent_tail "$dir/sound.raw" "${rate_hz:-48000}")
     local line="$name: status $status, gone ${elapsed_ms} ms after the request, last ${tail_ms} ms of sound silent (loudest sample before: $peak)"
-    if [ "$status" -eq 1 ] && [ "$elapsed_ms" -le 1000 ] && [ "$tail_ms" -ge 100 ]; then
+    if [ "$status" -eq 1 ] && [ "$elapsed_ms" -le $((quit_limit_s * 1000)) ] && [ "$tail_ms" -ge 20 ]; then
         echo "ok: $line"
         [ "$elapsed_ms" -le 300 ] || echo "note: $name: slower than the 300 ms target"
     else
@@ -255,13 +290,13 @@ scenario_display_lost() {
     local start status
     start=$EPOCHREALTIME
     xdotool windowkill "$window"
-    if ended_within 20; then
+    if xsession_gone_within $toy_pid $quit_limit_s; then
         wait $toy_pid
         status=$?
         toy_running=no
         echo "ok: $name: ended $(ms_since "$start") ms after its X connection was cut, status $status"
     else
-        echo "FAILED: $name: still running 2 s after its X connection was cut; killed"
+        echo "FAILED: $name: still running $quit_limit_s s after its X connection was cut; killed"
         kill -KILL $toy_pid
     fi
 }
@@ -271,19 +306,16 @@ scenario_minimise() {
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
     start_toy || { echo "FAILED: $name: no window appeared"; return; }
     reach_greeting
-    xwd -silent -id "$window" >"$dir/before.xwd"
+    grab_still "$dir/before.xwd"
     xwd -silent -root >"$dir/root-before.xwd"
     xdotool windowminimize --sync "$window"
-    sleep 0.3
-    xprop -id "$window" WM_STATE | grep -q 'window state: Iconic' ||
+    xsession_wait_for iconic ||
         echo "FAILED: $name: the window manager did not minimise the window"
     xwd -silent -root >"$dir/root-minimised.xwd"
     cmp -s "$dir/root-before.xwd" "$dir/root-minimised.xwd" &&
         echo "FAILED: $name: the screen looks the same with the window minimised"
     xdotool windowactivate --sync "$window" 2>/dev/null
-    sleep 0.5
-    xwd -silent -id "$window" >"$dir/after.xwd"
-    if cmp -s "$dir/before.xwd" "$dir/after.xwd"; then
+    if xsession_wait_for shows "$dir/before.xwd"; then
         echo "ok: $name: minimised and restored, the window shows the greeting as before"
     else
         echo "FAILED: $name: the window does not show what it showed before it was minimised"
@@ -292,17 +324,15 @@ scenario_minimise() {
     # Again with the toy stopped: what comes back is the X server's doing.
     kill -STOP $toy_pid
     xdotool windowminimize --sync "$window"
-    sleep 0.3
+    xsession_wait_for iconic
     xdotool windowactivate --sync "$window" 2>/dev/null
     sleep 0.3
     xwd -silent -id "$window" >"$dir/stopped.xwd"
     kill -CONT $toy_pid
-    sleep 0.5
-    xwd -silent -id "$window" >"$dir/redrawn.xwd"
     if cmp -s "$dir/before.xwd" "$dir/stopped.xwd"; then
         echo "note: $name: this X server kept the hidden window's pixels, so the toy's redraw is untested"
     fi
-    if cmp -s "$dir/before.xwd" "$dir/redrawn.xwd"; then
+    if xsession_wait_for shows "$dir/before.xwd"; then
         echo "ok: $name: restored while stopped, then redrawn by the toy as before"
     else
         echo "FAILED: $name: after a restore while stopped the toy did not draw its screen again"
@@ -319,7 +349,7 @@ run_scenario() {
     mkdir -p "$dir"
     (
         trap 'stop_x "$dir"' EXIT
-        start_x "$dir" && "$@"
+        xsession_start "$dir" && "$@"
     ) >"$dir/log" 2>&1 &
 }
 
