@@ -6,7 +6,7 @@
 # the resident memory. Run once muted, once with SDL's disk audio driver,
 # which keeps the sound path running at real-time pace, and, where
 # pulseaudio is installed, once playing to a PulseAudio server of its own
-# (bench/private_pulse.sh), as on a desktop.
+# (tests/lib/private_pulse.sh), as on a desktop.
 #
 #   bash bench/idle_cpu.sh BUILD_DIR [SECONDS]
 set -u
@@ -18,8 +18,8 @@ for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "idle_cpu: needs $tool"; exit 1; }
 done
 work=$(mktemp -d)
-# shellcheck source=bench/private_pulse.sh
-. "$(dirname "$0")/private_pulse.sh"
+# shellcheck source=tests/lib/private_pulse.sh
+. "$(dirname "$0")/../tests/lib/private_pulse.sh"
 trap 'stop_private_pulse; rm -rf "$work"' EXIT
 
 cat >"$work/session.sh" <<'SESSION'

@@ -44,8 +44,8 @@ command -v xvfb-run >/dev/null || { echo "live_perf: needs xvfb-run (apt-get ins
 
 report=$(mktemp)
 pulse_dir=$(mktemp -d)
-# shellcheck source=bench/private_pulse.sh
-. "$(dirname "$0")/private_pulse.sh"
+# shellcheck source=tests/lib/private_pulse.sh
+. "$(dirname "$0")/../tests/lib/private_pulse.sh"
 trap 'stop_private_pulse; rm -rf "$report" "$pulse_dir"' EXIT
 
 toy_options=()

@@ -4,9 +4,10 @@
 #
 #   - no sound device: SDL's audio cannot start (a driver that does not
 #     exist), the device cannot be opened (the disk driver writing into a
-#     folder that is not there), or the device is gone when the toy opens it
-#     again after a quiet spell. The toy plays silently, says so in exactly
-#     one line, and still ends with Esc then y (status 1).
+#     folder that is not there), or the device goes with its sound server
+#     while the toy plays (a PulseAudio server of the test's own, stopped at
+#     the greeting). The toy plays silently, says so in exactly one line, and
+#     still ends with Esc then y (status 1).
 #   - the window closed, SIGINT, SIGTERM, SIGHUP, at the greeting and during
 #     the Z key's ten-second melody: status 1, the process gone, and the
 #     sound silent at its end. "Gone" is within 10 s (30 s under the
@@ -39,6 +40,7 @@
 #   bash tests/sdl_faults.sh BUILD_DIR
 set -u
 . "$(dirname "$0")/lib/xsession.sh"
+. "$(dirname "$0")/lib/private_pulse.sh"
 
 build_dir=${1:?usage: sdl_faults.sh BUILD_DIR}
 toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
@@ -129,16 +131,6 @@ sounding() {
         awk '{ v = $1 + 0; if (v < 0) v = -v; if (v > 0.01) loud = 1 } END { exit !loud }'
 }
 
-# Has the disk driver's file $1 stopped growing: the same size over 1.5 s?
-# The driver writes at real-time pace while the device is open, so a file
-# that stays put means the device has been closed.
-stopped_growing() {
-    local before
-    before=$(stat -c %s "$1" 2>/dev/null) || return 1
-    sleep 1.5
-    [ "$(stat -c %s "$1" 2>/dev/null)" = "$before" ]
-}
-
 # The window's picture now, in $1, once it stays the same for half a
 # second (a picture still being drawn is not compared).
 grab_still() {
@@ -186,21 +178,22 @@ scenario_no_sound() {
         export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/no-such-folder/sound.raw"
         ;;
     device-gone)
-        mkdir "$dir/sound"
-        export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/sound/sound.raw"
+        # A sound server of the test's own, stopped while the toy plays: the
+        # device stays open through quiet, so it goes only with its server.
+        start_private_pulse "$dir/pulse" || { echo "FAILED: $name: no sound server to take away"; return; }
+        trap 'stop_private_pulse; stop_x "$dir"' EXIT
+        export SDL_AUDIODRIVER=pulseaudio
         notice="^pobo-klimpa: the sound device is gone, playing silently: "
         ;;
     esac
     start_toy --window || { echo "FAILED: $name: no window appeared"; return; }
     reach_greeting
     if [ "$fault" = device-gone ]; then
-        # The device is closed after 3 s without sound (the logo's tune
-        # ended at 2.2 s); then its file can no longer be made, and the
-        # E key's chirp opens it again.
-        [ -s "$dir/sound/sound.raw" ] || echo "FAILED: $name: the device wrote nothing before it went"
-        xsession_wait_for stopped_growing "$dir/sound/sound.raw" ||
-            echo "FAILED: $name: the sound device was not closed in the quiet"
-        rm -rf "$dir/sound"
+        # The logo's tune played on the server's sink; then the server goes,
+        # and the E key's chirp finds the device gone and no other to open.
+        pactl list short sink-inputs | grep -q . ||
+            echo "FAILED: $name: the toy had no stream on the sound server"
+        stop_private_pulse
     fi
     # E plays a rising chirp and is done in 1.2 s; 2 a tune of 2.3 s.
     xdotool key e

@@ -1,5 +1,5 @@
-# A PulseAudio server of the benchmark's own, for the live benchmarks to
-# source: `start_private_pulse DIR` starts one with a null sink "bench" at
+# A PulseAudio server of our own, for the live benchmarks and the fault
+# tests to source: `start_private_pulse DIR` starts one with a null sink "bench" at
 # 48 kHz (a sound card's pace without a card, and a monitor, bench.monitor,
 # that records what it played), the native protocol on a socket in DIR (no
 # cookie needed), no D-Bus, its runtime and state folders in DIR too, never
@@ -19,8 +19,11 @@ start_private_pulse() {
         2>"$dir/pulse.log" &
     private_pulse_pid=$!
     export PULSE_SERVER=unix:$dir/native
-    for _ in $(seq 100); do
+    # Bounded only against a server that never answers (a loaded machine
+    # may take seconds to start one).
+    for _ in $(seq 600); do
         pactl info >/dev/null 2>&1 && return 0
+        kill -0 "$private_pulse_pid" 2>/dev/null || break
         sleep 0.05
     done
     echo "PulseAudio did not start:"
