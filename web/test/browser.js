@@ -37,4 +37,4 @@ async function launchBrowser(options = {}) {
     };
 }
 
-module.exports = {launchBrowser};
+module.exports = {launchBrowser, kBrowser, kBrowserFlags};

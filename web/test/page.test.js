@@ -25,6 +25,7 @@ const {after, before, test} = require('node:test');
 
 const {serve} = require('../serve.js');
 const {launchBrowser} = require('./browser.js');
+const {captureScreen, screenDifference} = require('./screens.js');
 const {frameHash, readRgbPng, toRgba} = require('./png.js');
 const {keyName, runReplay} = require('./replay.js');
 
@@ -84,20 +85,6 @@ async function waitUntil(predicate, arg, timeout = 60000) {
     await page.waitForFunction(predicate, arg, {timeout, polling: 20});
 }
 
-// The screen on show, as its canvas holds it.
-async function captureScreen(name) {
-    const shot = await page.evaluate(() => {
-        const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let binary = '';
-        for (let i = 0; i < data.length; i += 0x8000) {
-            binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-        }
-        return {width: canvas.width, height: canvas.height, base64: btoa(binary)};
-    });
-    return {name, width: shot.width, height: shot.height, rgba: new Uint8Array(Buffer.from(shot.base64, 'base64'))};
-}
-
 // The program has taken `count` keys and waits for the next.
 async function waitForIdle(count) {
     await waitUntil((n) => {
@@ -121,7 +108,7 @@ async function resizeWindow(size) {
 
 // The screen on show, as its canvas holds it and as the window shows it.
 async function captureAll(name, {large = false} = {}) {
-    const capture = await captureScreen(name);
+    const capture = await captureScreen(page, name);
     capture.shot = await screenshot();
     if (large) {
         await resizeWindow(kLargeWindow);
@@ -171,7 +158,7 @@ before(async () => {
     }
     await page.keyboard.press(kQuitKey);
     await waitUntil(() => window.pobo.state === 'ended');
-    run.captures.push(await captureScreen('after the end'));
+    run.captures.push(await captureScreen(page, 'after the end'));
 
     Object.assign(run, await page.evaluate(() => ({
         keyLog: window.pobo.module.keyLog,
@@ -195,7 +182,7 @@ before(async () => {
     await page.click('#again');
     await waitUntil(() => window.pobo.state === 'running' && window.pobo.module.keyLog.length === 0 &&
                           window.pobo.module.waitingForKey);
-    run.restartCapture = await captureScreen('information text, played again');
+    run.restartCapture = await captureScreen(page, 'information text, played again');
     await page.keyboard.press(kAgainKey);
     await waitForIdle(1);
     run.again = {
@@ -231,28 +218,6 @@ after(async () => {
 });
 
 // --- screens ------------------------------------------------------------------
-
-// Where the canvas differs from the replay's screen, in words a reader can
-// check.
-function screenDifference(capture, expected) {
-    if (capture.width !== expected.width || capture.height !== expected.height) {
-        return `${capture.width}x${capture.height} shown, ${expected.width}x${expected.height} expected`;
-    }
-    const want = toRgba(expected);
-    let differing = 0;
-    let first = null;
-    for (let i = 0; i < want.length; i += 4) {
-        if (want[i] !== capture.rgba[i] || want[i + 1] !== capture.rgba[i + 1] || want[i + 2] !== capture.rgba[i + 2]) {
-            if (first === null) first = i / 4;
-            ++differing;
-        }
-    }
-    if (differing === 0) return null;
-    const x = first % capture.width;
-    const y = Math.floor(first / capture.width);
-    return `${differing} pixels differ, the first at (${x}, ${y}): ` +
-           `shown ${[...capture.rgba.subarray(first * 4, first * 4 + 3)]}, expected ${[...want.subarray(first * 4, first * 4 + 3)]}`;
-}
 
 // Where a screenshot of the window differs from the replay's screen shown
 // as the page means to show it: centred, at the largest whole multiple of

@@ -11,14 +11,12 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 
 const {serve} = require('../serve.js');
-const {toRgba} = require('./png.js');
+const {kBrowser, kBrowserFlags} = require('./browser.js');
+const {captureScreen, screenDifference} = require('./screens.js');
 const {keyName, runReplay} = require('./replay.js');
 
 const kRepoRoot = path.resolve(__dirname, '..', '..');
 const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
-const kBrowser = process.env.POBO_CHROMIUM || '/usr/bin/chromium';
-const kBrowserFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const kStartTimeS = 0;  // what time() gives at the start, in the page and in the replay
 
 // The browser and the page's server, shared by a file's tests.
@@ -79,39 +77,6 @@ async function startByTouch(page) {
 async function tapKey(page, id) {
     const {x, y} = await middleOf(page, `#touch-keys [data-key="${id}"]`);
     await page.touchscreen.tap(x, y);
-}
-
-// The screen on show, as its canvas holds it.
-async function captureScreen(page, name) {
-    const shot = await page.evaluate(() => {
-        const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let binary = '';
-        for (let i = 0; i < data.length; i += 0x8000) {
-            binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-        }
-        return {width: canvas.width, height: canvas.height, base64: btoa(binary)};
-    });
-    return {name, width: shot.width, height: shot.height, rgba: new Uint8Array(Buffer.from(shot.base64, 'base64'))};
-}
-
-// Where a canvas capture differs from a replay screen, in words; null when
-// they are the same.
-function screenDifference(capture, expected) {
-    if (capture.width !== expected.width || capture.height !== expected.height) {
-        return `${capture.width}x${capture.height} shown, ${expected.width}x${expected.height} expected`;
-    }
-    const want = toRgba(expected);
-    let differing = 0;
-    let first = -1;
-    for (let i = 0; i < want.length; i += 4) {
-        if (want[i] !== capture.rgba[i] || want[i + 1] !== capture.rgba[i + 1] || want[i + 2] !== capture.rgba[i + 2]) {
-            if (first < 0) first = i / 4;
-            ++differing;
-        }
-    }
-    if (differing === 0) return null;
-    return `${differing} pixels differ, the first at (${first % capture.width}, ${Math.floor(first / capture.width)})`;
 }
 
 // The keys the page took, fed to pobo-replay at the machine times the page
