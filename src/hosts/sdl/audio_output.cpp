@@ -87,8 +87,14 @@ void AudioOutput::enable(int volume_percent) {
 }
 
 void AudioOutput::start() {
-    if (state_ != DeviceState::kOpening || opener_.joinable()) return;
-    opener_ = std::thread([this] { open_device(); });
+    if (state_ != DeviceState::kOpening || opener_ != nullptr) return;
+    opener_ = SDL_CreateThread(
+        [](void* self) {
+            static_cast<AudioOutput*>(self)->open_device();
+            return 0;
+        },
+        "pobo-audio-open", this);
+    if (opener_ == nullptr) open_device();  // no thread to be had: open it here
 }
 
 // On the opening thread; state_ says kOpen only once all is set.
@@ -134,8 +140,14 @@ void AudioOutput::open_device() {
     SDL_PauseAudioDevice(device_, 0);
 }
 
+void AudioOutput::join_opener() {
+    if (opener_ == nullptr) return;
+    SDL_WaitThread(opener_, nullptr);
+    opener_ = nullptr;
+}
+
 void AudioOutput::close_device() {
-    if (opener_.joinable()) opener_.join();
+    join_opener();
     if (device_ == 0) return;
     resume();                       // a parked thread could not end
     SDL_CloseAudioDevice(device_);  // returns once its thread has ended
@@ -211,7 +223,7 @@ void AudioOutput::device_removed(SDL_AudioDeviceID device) {
 }
 
 void AudioOutput::finish() {
-    if (opener_.joinable()) opener_.join();
+    join_opener();
     if (state_ == DeviceState::kOpen && !silenced_ && running_ && !parked_) {
         // The last change (the program always ends silent) reaches the
         // device within the margin and one buffer; wait for it, never long.

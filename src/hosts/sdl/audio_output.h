@@ -101,6 +101,7 @@ private:
 
     void open_device();
     void close_device();
+    void join_opener();  // waits for the opening thread, if any
     void resume();
     static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
     void render(float* out, std::size_t frames);
@@ -119,7 +120,9 @@ private:
     std::string driver_;
     std::unique_ptr<audio::SpeakerSynth> synth_;
     std::atomic<DeviceState> state_{DeviceState::kOff};
-    std::thread opener_;
+    // An SDL thread rather than a std::thread: SDL frees what it keeps for a
+    // thread (its error text) only when the thread is one of its own.
+    SDL_Thread* opener_ = nullptr;
     audio::EventQueue queue_{kQueueCapacity};
     std::atomic<bool> silenced_{false};
 
