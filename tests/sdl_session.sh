@@ -286,7 +286,9 @@ mkdir -p "$bad_home/pobo-klimpa"
 bad_scenario "13-character name" "at most 12 characters" -- --names ABCDEFGHIJKLM,BEN
 bad_scenario "control character" "printable ASCII" -- --names "$(printf 'AN\033NA')"
 bad_scenario "third name" "at most two names" -- --names ANNA,BEN,CARL
-head -c 3000 "$toy" >"$bad_home/pobo-klimpa/settings"
+# Binary bytes with no "=" on their first line (a picture file's start, as
+# a parent might save by mistake), the same in every build.
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\002\200' >"$bad_home/pobo-klimpa/settings"
 bad_scenario "garbage settings file" "line 1: not a setting" XDG_CONFIG_HOME="$bad_home" --
 rm "$bad_home/pobo-klimpa/settings"
 ln -s settings "$bad_home/pobo-klimpa/settings"
