@@ -149,7 +149,9 @@ for (const layout of kLayouts) {
             const cdp = await context.newCDPSession(page);
             // Within the box given: a finger swiping up, one pulling down,
             // two fingers spreading apart, and before them a touchpad's pinch.
-            const gestures = async (box) => {
+            // seen(step), when given, is called after the pinch and after the
+            // first swipe (the second swipe scrolls back).
+            const gestures = async (box, seen = async () => {}) => {
                 const x = box.x + box.width / 2;
                 const y = box.y + box.height / 2;
                 const reach = Math.min(box.width, box.height) / 2 - 10;
@@ -161,17 +163,25 @@ for (const layout of kLayouts) {
                     await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
                 };
                 await cdp.send('Input.synthesizePinchGesture', {x, y, scaleFactor: 2});
+                await seen('pinch');
                 const swipe = (dy) => (f) => [{x, y: y - dy * (f - 0.5), id: 1}];
                 await moves(swipe(2 * reach), swipe(2 * reach));
+                await seen('swipe');
                 await moves(swipe(-2 * reach), swipe(-2 * reach));
                 const spread = (f) => [{x: x - 10 - f * (reach - 10), y, id: 1}, {x: x + 10 + f * (reach - 10), y, id: 2}];
                 await moves(spread, spread);
             };
             const view = () => page.evaluate(() => ({scale: window.visualViewport.scale, x: window.scrollX,
                                                       y: window.visualViewport.pageTop, marker: window.marker === true}));
-            await gestures({x: 0, y: 0, width: layout.width, height: layout.height});
-            const control = await view();
-            assert.ok(control.scale > 1.2 && control.y > 0, `the gestures did nothing here: ${JSON.stringify(control)}`);
+            // Each gesture is looked at right after it: the second swipe
+            // scrolls back what the first scrolled, by as much as the
+            // page's fling left over, so the end says nothing.
+            const control = {};
+            await gestures({x: 0, y: 0, width: layout.width, height: layout.height}, async (step) => {
+                control[step] = await view();
+            });
+            assert.ok(control.pinch.scale > 1.2, `the pinch did nothing here: ${JSON.stringify(control)}`);
+            assert.ok(control.swipe.y > control.pinch.y, `the swipe did nothing here: ${JSON.stringify(control)}`);
 
             await page.goto(shared.url());
             await startByTouch(page);
