@@ -121,9 +121,6 @@ void Machine::sync() {
         return;
     }
     next_sync_ns_ = host_->wait_until_ns(clock_ns_);
-    // A live host may have fallen far behind (a blocked window, a slow
-    // machine); keep the clock from lagging so speaker events are not late.
-    constexpr std::int64_t kMaxLagNs = 50'000'000;
     const std::int64_t now = host_->now_ns();
     if (now - clock_ns_ > kMaxLagNs) clock_ns_ = now;
 }

@@ -121,7 +121,11 @@ public:
         if (clock_ns_ >= next_sync_ns_) sync();
     }
     // Lets the host catch up with the clock now (sleep, pump keys, present).
+    // A live host may have fallen far behind (a blocked window, a slow
+    // machine): a clock more than kMaxLagNs behind the host's jumps to it,
+    // so that speaker events are not late.
     void sync();
+    static constexpr std::int64_t kMaxLagNs = 50'000'000;
     // Blocks until a key byte is waiting; the clock follows the host's.
     void wait_for_key();
     // Tells the host that the screen may look different now.

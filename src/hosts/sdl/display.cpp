@@ -161,14 +161,19 @@ bool Display::open(const WindowOptions& options) {
     }
     // The window image is fresh memory: the first write to each of its
     // pages makes the system map it in, which for a full-screen image took
-    // 14-19 ms of the first frame on a virtual machine. A helper thread
-    // writes it black (as the first frame begins) while the program draws
-    // its first picture; the first frame waits for it.
+    // 15-17 ms on a virtual machine, and the first frame follows at once.
+    // Helper threads write it black, each a part (4 parts took 5-6 ms);
+    // the first frame waits for them.
     if (!SDL_MUSTLOCK(surface) && surface->pixels != nullptr) {
         auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
         const auto bytes =
             static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
-        warm_up_ = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+        const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        for (std::size_t part = 0; part < parts; ++part) {
+            const std::size_t begin = bytes * part / parts;
+            const std::size_t end = bytes * (part + 1) / parts;
+            warm_up_.emplace_back([pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
+        }
     }
     return true;
 }
@@ -187,7 +192,8 @@ void Display::invalidate() {
 }
 
 void Display::finish_warm_up() {
-    if (warm_up_.joinable()) warm_up_.join();
+    for (std::thread& part : warm_up_) part.join();
+    warm_up_.clear();
 }
 
 void Display::close() {

@@ -78,11 +78,11 @@ private:
 
     // Holds the keyboard and keeps the pointer inside (full screen).
     void grab_input();
-    // Waits for the thread that first writes the window image.
+    // Waits for the threads that first write the window image.
     void finish_warm_up();
 
     SDL_Window* window_ = nullptr;
-    std::thread warm_up_;
+    std::vector<std::thread> warm_up_;
     bool grab_pending_ = false;
     bool has_frame_ = false;
     bool whole_ = true;

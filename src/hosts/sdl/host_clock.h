@@ -1,5 +1,5 @@
-// The live host's clock, in nanoseconds since the program started (the
-// window open).
+// The live host's clock, in nanoseconds since the program's time started
+// (at most a little before the window opened: see SdlHost).
 //
 // Host time is real time plus a correction the sound device keeps: while
 // sound plays, the machine runs by the sound card's sample clock (see
@@ -27,10 +27,10 @@ public:
                    std::chrono::steady_clock::now() - start_)
             .count();
     }
-    // Time starts again from 0 (only before any other thread uses the
-    // clock: the sound device opens later).
-    void restart() {
-        start_ = std::chrono::steady_clock::now();
+    // Time starts again, as if it had started elapsed_ns ago (only before
+    // any other thread uses the clock: the sound device opens later).
+    void restart(std::int64_t elapsed_ns) {
+        start_ = std::chrono::steady_clock::now() - std::chrono::nanoseconds(elapsed_ns);
         last_ns_ = 0;
     }
     // Host time; it never runs backwards. The program thread only.

@@ -30,6 +30,12 @@ constexpr std::int64_t kQuitGraceNs = 150'000'000;
 constexpr int kKeepAwakeMs = 25'000;
 // The longest sleep while the sound device runs (see wait_until_ns).
 constexpr std::int64_t kSoundSleepNs = 20'000'000;
+// How long before the window opened the program's time starts: enough for
+// its first picture (the logo's frame is drawn 44 ms in), and below the
+// machine's own limit (Machine::kMaxLagNs), past which a machine that far
+// behind jumps forward rather than make the time up.
+constexpr std::int64_t kHeadStartNs = Machine::kMaxLagNs - 4'000'000;
+static_assert(kHeadStartNs > 44'000'000 && kHeadStartNs < Machine::kMaxLagNs);
 // The longest the program's clock waits for the sound device at the first
 // sound: a sound server may take most of a second to call back the first
 // time; a slower one starts the tune late rather than hold the toy up.
@@ -60,14 +66,18 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     }
     if (!options.mute && options.volume_percent > 0) audio_.enable(options.volume_percent);
     if (!display_.open(options.window)) machine_.graphics_available = false;
-    // The program's time starts now, with the window open: the machine
-    // clock starts at 0 too, and the 40-80 ms the window took to open are
-    // no debt that it would have to make up. The window's appearing counts
-    // as a frame: the first of the program's comes one refresh later, by
-    // when its first picture is drawn and the window image warmed up.
+    // The program's time starts kHeadStartNs before the window opened, and
+    // stands still there until the first frame is out: the machine makes
+    // the head start up at once, so the window's first frame already shows
+    // the program's first picture (the cleared screen and the logo's box
+    // and frame) instead of a cleared screen, with the picture one costly
+    // first frame later.
     window_opened_ns_ = clock_.real_ns();
-    clock_.restart();
-    last_present_ns_ = 0;
+    clock_.restart(kHeadStartNs);
+    if (display_.is_open()) {
+        clock_.hold();
+        first_frame_wait_start_ns_ = clock_.real_ns();
+    }
     // Without a window the sound device opens now; with one, after its
     // first frame (see present).
     if (!display_.is_open()) audio_.start();
@@ -85,11 +95,13 @@ void SdlHost::finish() {
 }
 
 std::string SdlHost::report() const {
-    char line[300];
+    char line[400];
     std::snprintf(line, sizeof line,
-                  "host: window open at %.1f ms, first frame at %.1f ms; %llu frames, longest "
-                  "%.2f ms; real time ahead of the machine clock by %.2f ms at worst (at %.0f ms)",
-                  window_opened_ns_ / 1e6, (window_opened_ns_ + first_frame_ns_) / 1e6,
+                  "host: window open at %.1f ms, the program's time started %.1f ms before, "
+                  "first frame at %.1f ms; %llu frames, longest %.2f ms; real time ahead of the "
+                  "machine clock by %.2f ms at worst (at %.0f ms)",
+                  window_opened_ns_ / 1e6, kHeadStartNs / 1e6,
+                  (window_opened_ns_ + first_frame_ns_) / 1e6,
                   static_cast<unsigned long long>(frames_), worst_present_ns_ / 1e6,
                   worst_lag_ns_ / 1e6, worst_lag_at_ns_ / 1e6);
     return display_.report() + "\n" + line + "\n" + audio_.report();
@@ -99,14 +111,19 @@ std::string SdlHost::report() const {
 
 std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
     std::int64_t now = clock_.now_ns();
-    // The first hand-over finds the machine clock still at the start (the
-    // machine pulls itself forward); after that the figure shows how well
-    // the host keeps up.
-    if (handed_over_ && now - t_ns > worst_lag_ns_) {
+    // Until the first frame the machine makes up its head start; after that
+    // the figure shows how well the host keeps up.
+    if (frames_ > 0 && now - t_ns > worst_lag_ns_) {
         worst_lag_ns_ = now - t_ns;
         worst_lag_at_ns_ = now;
     }
-    handed_over_ = true;
+    if (frames_ == 0 && display_.is_open()) {
+        // Making up the head start (host time stands still meanwhile); the
+        // first frame shows the picture once the machine has reached it.
+        if (t_ns < now) return t_ns + kSyncStepNs;
+        present(machine_.screen);
+        now = clock_.now_ns();
+    }
     if (now - last_pump_ns_ >= kPumpIntervalNs) {
         pump();
         present_if_due(now);
@@ -185,18 +202,21 @@ void SdlHost::present_if_due(std::int64_t now_ns) {
 
 void SdlHost::present(const Screen& screen) {
     if (!display_.is_open()) return;
-    const std::int64_t start_ns = clock_.now_ns();
+    const std::int64_t start_ns = clock_.real_ns();
     display_.show(screen);
+    worst_present_ns_ = std::max(worst_present_ns_, clock_.real_ns() - start_ns);
     last_present_ns_ = clock_.now_ns();
     if (frames_ == 0) {
-        first_frame_ns_ = clock_.real_ns();
+        // The program's time goes on from where it stood (see the
+        // constructor).
+        clock_.end_hold(clock_.real_ns() - first_frame_wait_start_ns_);
+        first_frame_ns_ = clock_.real_ns() - kHeadStartNs;
         // The sound device opens on a helper thread once the first frame is
         // out (SDL sets up one subsystem at a time, and a thread opening it
         // beside the window's set-up slowed the first frame on a busy
         // machine); mostly it is ready when the logo's tune is due.
         audio_.start();
     }
-    worst_present_ns_ = std::max(worst_present_ns_, last_present_ns_ - start_ns);
     ++frames_;
     needs_redraw_ = false;
 }
@@ -209,11 +229,12 @@ void SdlHost::speaker(std::int64_t at_ns, std::uint16_t divisor, std::int16_t) {
 }
 
 void SdlHost::wait_for_sound_device() {
-    // The machine stands still, and the screen with it: it shows what the
-    // program drew up to the sound, and keys are taken meanwhile.
+    // The screen shows what the program drew up to the sound; then the
+    // machine stands still, and the screen with it, and keys are taken
+    // meanwhile.
+    if (frame_wanted()) present(machine_.screen);
     clock_.hold();
     const std::int64_t start_ns = clock_.real_ns();
-    if (frame_wanted()) present(machine_.screen);
     while (audio_.device_awaited() && !quit_requested_ &&
            clock_.real_ns() - start_ns < kDeviceWaitNs) {
         if (display_.is_open()) {
