@@ -14,7 +14,9 @@
 #     with the built-in names;
 #   - no sound device: the toy's own one line on stderr, none of ALSA's;
 #   - a window manager that does not answer (stopped): one line on stderr,
-#     no hang, and the toy plays once the window manager wakes.
+#     no hang, and the toy plays once the window manager wakes;
+#   - a dead key (the German layout's ^) types its own character, and the
+#     key after it types its own.
 #
 #   bash tests/sdl_session.sh BUILD_DIR
 #
@@ -33,7 +35,7 @@ fi
 for program in "$toy" "$replay"; do
     [ -x "$program" ] || { echo "FAILED: $program has not been built"; exit 1; }
 done
-for tool in Xvfb xinit xdpyinfo xwininfo xprop xdotool xwd convert openbox xlogo; do
+for tool in Xvfb xinit xdpyinfo xwininfo xprop xdotool xwd convert openbox xlogo setxkbmap; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: needs $tool (scripts/install-deps.sh test: xvfb xinit x11-utils xdotool x11-apps imagemagick openbox)"
         exit 0
@@ -366,6 +368,32 @@ if start_session "$work/stuck-wm.sh"; then
     fi
     kill "$session_pid" 2>/dev/null
     wait "$session_pid" 2>/dev/null
+fi
+
+# --- 6. a dead key types its own character and leaves the next key its own -----------
+# A German layout, whose ^ key is a dead key: composed, ^ then e would
+# type nothing and then e with a circumflex, and the child's e would show
+# no E.
+write_client --
+cat >"$work/dead-keys.sh" <<EOF
+#!/bin/sh
+setxkbmap de
+exec "$work/client.sh"
+EOF
+chmod +x "$work/dead-keys.sh"
+if start_session "$work/dead-keys.sh"; then
+    if [ -z "$(toy_window)" ]; then
+        fail "dead key: no window appeared"
+    elif wait_for_screen "dead key, information screen" "$info_screen"; then
+        space_to_greeting "dead key, the greeting" &&
+            expected_screen "${prefix}key ^\nidle\n" "$work/circumflex.rgb" &&
+            expected_screen "${prefix}key ^\nidle\nkey e\nidle\n" "$work/circumflex-e.rgb" &&
+            key dead_circumflex && wait_for_screen "dead key: ^ shows ^" "$work/circumflex.rgb" &&
+            key e && wait_for_screen "dead key: e after ^ shows E" "$work/circumflex-e.rgb" &&
+            echo "ok: dead key: ^ showed ^, and e after it showed E"
+    fi
+    quit_and_check_server_ends "dead key"
+    [ ! -s "$work/toy.err" ] || fail "dead key: the toy wrote to stderr: $(cat "$work/toy.err")"
 fi
 
 [ $failures -eq 0 ] || exit 1

@@ -31,6 +31,7 @@ void quiet_libraries() {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !runtime_bus_exists()) {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
 }
 
 }  // namespace pobo::sdl

@@ -1,4 +1,4 @@
-// What the libraries under SDL would print or start on their own, kept
+// What the libraries under SDL would print, start or do on their own, kept
 // quiet before SDL loads them (called first in main, before any thread).
 //
 // - ALSA's library prints its own lines for every device it cannot open
@@ -9,6 +9,14 @@
 //   toy holds nothing it could use (the screensaver it asks to wait lives
 //   on the desktop's bus), so the bus address is set to libdbus's
 //   "disabled:" when the session has none.
+// - libX11's input method composes characters from dead keys by the
+//   locale's Compose table: a dead key types nothing and changes the next
+//   key (on a German keyboard ^ then e types ê), so a child's e would show
+//   no E. The toy has no use for composing: the input method is given an
+//   empty table (XCOMPOSEFILE=/dev/null), so a dead key types its own
+//   character (^) and every key after it its own. The table was also the
+//   slowest part of opening the window: libX11 parses the 5,700 lines of
+//   the UTF-8 locales' table in 15-20 ms.
 #pragma once
 
 namespace pobo::sdl {
