@@ -66,11 +66,12 @@ void render_text_screen(const TextScreen& text, std::uint8_t* out) {
     constexpr std::uint8_t kInk = 7;  // light grey on black, the text mode's default attribute
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
-            const Glyph& glyph = kFont8x8[text.cells[static_cast<std::size_t>(row) * kTextColumns + column]];
+            const Glyph& glyph =
+                kFont8x8[text.cells[static_cast<std::size_t>(row) * kTextColumns + column]];
             for (int gy = 0; gy < 16; ++gy) {
                 const std::uint8_t bits = glyph[gy / 2];  // doubled in height: 8x16 cells
-                std::uint8_t* dst = out + static_cast<std::size_t>(row * 16 + gy) * kTextPixelWidth +
-                                    column * 8;
+                std::uint8_t* dst =
+                    out + static_cast<std::size_t>(row * 16 + gy) * kTextPixelWidth + column * 8;
                 for (int gx = 0; gx < 8; ++gx) dst[gx] = (bits & (0x80 >> gx)) ? kInk : 0;
             }
         }
@@ -106,7 +107,8 @@ void Keyboard::clear() {
 // --- machine -------------------------------------------------------------
 
 Machine::Machine(Host* host) : host_(host) {
-    for (std::size_t i = 0; i < screen.palette.size(); ++i) screen.palette[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < screen.palette.size(); ++i)
+        screen.palette[i] = static_cast<std::uint8_t>(i);
     screen.text.clear();
 }
 
@@ -144,10 +146,18 @@ void Machine::set_speaker(std::uint16_t divisor, std::int16_t freq_hz) {
     if (host_ != nullptr) host_->speaker(clock_ns_, divisor, freq_hz);
 }
 
-Machine& machine() { return *g_current; }
-void set_current_machine(Machine* m) { g_current = m; }
+Machine& machine() {
+    return *g_current;
+}
+void set_current_machine(Machine* m) {
+    g_current = m;
+}
 
-MachineScope::MachineScope(Machine& m) : previous_(g_current) { g_current = &m; }
-MachineScope::~MachineScope() { g_current = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(g_current) {
+    g_current = &m;
+}
+MachineScope::~MachineScope() {
+    g_current = previous_;
+}
 
 }  // namespace pobo

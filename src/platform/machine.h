@@ -27,7 +27,7 @@ struct TextScreen {
     int cursor_row = 0;
 
     void clear();
-    void put(std::uint8_t ch);  // handles tab, newline, carriage return, scrolling
+    void put(std::uint8_t ch);            // handles tab, newline, carriage return, scrolling
     std::string row_text(int row) const;  // the row's characters, trailing blanks kept
 };
 
@@ -42,11 +42,15 @@ struct Screen {
     TextScreen text;
     std::uint64_t version = 0;
 
-    std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * kScreenWidth + x]; }
+    std::uint8_t& at(int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
+    }
     std::uint8_t at(int x, int y) const {
         return pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
     }
-    std::uint32_t rgb(std::uint8_t colour_number) const { return kStandardRgb[palette[colour_number & 15]]; }
+    std::uint32_t rgb(std::uint8_t colour_number) const {
+        return kStandardRgb[palette[colour_number & 15]];
+    }
 };
 
 // The text screen drawn as pixels: 640x400, the 8x8 font doubled in height,
@@ -86,7 +90,7 @@ public:
 
     bool push(Keystroke key);  // false when the buffer is full and the key is dropped
     bool has_byte() const { return pending_scan_ >= 0 || !keys_.empty(); }
-    int pop_byte();            // -1 when empty
+    int pop_byte();  // -1 when empty
     std::size_t keystrokes() const { return keys_.size(); }
     void clear();
 
@@ -145,8 +149,8 @@ public:
 
     Screen screen;
     GraphicsState gfx;
-    bool graphics_on = false;       // initgraph has succeeded and closegraph not run
-    bool graphics_available = true; // a host without a display sets this false
+    bool graphics_on = false;        // initgraph has succeeded and closegraph not run
+    bool graphics_available = true;  // a host without a display sets this false
     Keyboard keyboard;
     Speaker speaker;
     std::uint32_t rand_seed = 1;

@@ -168,11 +168,13 @@ bool Display::open(const WindowOptions& options) {
         auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
         const auto bytes =
             static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
-        const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        const std::size_t parts =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
         for (std::size_t part = 0; part < parts; ++part) {
             const std::size_t begin = bytes * part / parts;
             const std::size_t end = bytes * (part + 1) / parts;
-            warm_up_.emplace_back([pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
+            warm_up_.emplace_back(
+                [pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
         }
     }
     return true;
