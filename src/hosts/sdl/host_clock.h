@@ -43,7 +43,10 @@ public:
     void hold() {
         now_ns();
         held_ = true;
+        held_since_ns_ = real_ns();
     }
+    // ...for this much real time so far...
+    std::int64_t held_ns() const { return real_ns() - held_since_ns_; }
     // ...and goes on; lost_ns of real time are taken out of it when the
     // sound device did not come to tie it to its samples.
     void end_hold(std::int64_t lost_ns) {
@@ -61,6 +64,7 @@ private:
     std::atomic<std::int64_t> correction_ns_{0};
     std::int64_t last_ns_ = 0;
     bool held_ = false;
+    std::int64_t held_since_ns_ = 0;  // real time
 };
 
 }  // namespace pobo::sdl

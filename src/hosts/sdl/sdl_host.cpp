@@ -74,10 +74,7 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     // first frame later.
     window_opened_ns_ = clock_.real_ns();
     clock_.restart(kHeadStartNs);
-    if (display_.is_open()) {
-        clock_.hold();
-        first_frame_wait_start_ns_ = clock_.real_ns();
-    }
+    if (display_.is_open()) clock_.hold();
     // Without a window the sound device opens now; with one, after its
     // first frame (see present).
     if (!display_.is_open()) audio_.start();
@@ -209,7 +206,7 @@ void SdlHost::present(const Screen& screen) {
     if (frames_ == 0) {
         // The program's time goes on from where it stood (see the
         // constructor).
-        clock_.end_hold(clock_.real_ns() - first_frame_wait_start_ns_);
+        clock_.end_hold(clock_.held_ns());
         first_frame_ns_ = clock_.real_ns() - kHeadStartNs;
         // The sound device opens on a helper thread once the first frame is
         // out (SDL sets up one subsystem at a time, and a thread opening it
@@ -234,9 +231,7 @@ void SdlHost::wait_for_sound_device() {
     // meanwhile.
     if (frame_wanted()) present(machine_.screen);
     clock_.hold();
-    const std::int64_t start_ns = clock_.real_ns();
-    while (audio_.device_awaited() && !quit_requested_ &&
-           clock_.real_ns() - start_ns < kDeviceWaitNs) {
+    while (audio_.device_awaited() && !quit_requested_ && clock_.held_ns() < kDeviceWaitNs) {
         if (display_.is_open()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 1) != 0) handle(event);
@@ -245,7 +240,7 @@ void SdlHost::wait_for_sound_device() {
         }
         pump();
     }
-    const std::int64_t waited_ns = clock_.real_ns() - start_ns;
+    const std::int64_t waited_ns = clock_.held_ns();
     const bool came = !audio_.device_awaited();
     // A device that came tied host time to the sound's stamp; without one,
     // host time goes on from where it stood.

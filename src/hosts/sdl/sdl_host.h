@@ -74,9 +74,8 @@ private:
     std::int64_t quit_deadline_ns_ = 0;
     // Figures for report(): how far real time ran ahead of the machine
     // clock when the program handed over, and the longest frame.
-    std::int64_t window_opened_ns_ = 0;           // real time since the host's start
-    std::int64_t first_frame_wait_start_ns_ = 0;  // real time; host time held from then
-    std::int64_t first_frame_ns_ = 0;             // real time since the window opened
+    std::int64_t window_opened_ns_ = 0;  // real time since the host's start
+    std::int64_t first_frame_ns_ = 0;    // real time since the window opened
     std::int64_t worst_lag_ns_ = 0;
     std::int64_t worst_lag_at_ns_ = 0;
     std::int64_t worst_present_ns_ = 0;
