@@ -147,23 +147,12 @@ bool Display::open(const WindowOptions& options) {
         close();
         return false;
     }
-
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_DisableScreenSaver();
-    // A window not yet really shown cannot be grabbed (SDL would retry
-    // for 5 s): the grab waits for its first exposure.
-    if (!options.windowed && !grab_pending_) grab_input();
-    SDL_StartTextInput();
-
-    SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-        frame_period_ns_ = 1'000'000'000 / mode.refresh_rate;
-    }
     // The window image is fresh memory: the first write to each of its
     // pages makes the system map it in, which for a full-screen image took
     // 15-17 ms on a virtual machine, and the first frame follows at once.
-    // Helper threads write it black, each a part (4 parts took 5-6 ms);
-    // the first frame waits for them.
+    // Helper threads write it black, each a part (4 parts took 5-6 ms),
+    // while the rest of the set-up below goes on (the keyboard grab is a
+    // round trip to the X server); the first frame waits for them.
     if (!SDL_MUSTLOCK(surface) && surface->pixels != nullptr) {
         auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
         const auto bytes =
@@ -176,6 +165,18 @@ bool Display::open(const WindowOptions& options) {
             warm_up_.emplace_back(
                 [pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
         }
+    }
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_DisableScreenSaver();
+    // A window not yet really shown cannot be grabbed (SDL would retry
+    // for 5 s): the grab waits for its first exposure.
+    if (!options.windowed && !grab_pending_) grab_input();
+    SDL_StartTextInput();
+
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        frame_period_ns_ = 1'000'000'000 / mode.refresh_rate;
     }
     return true;
 }
