@@ -18,6 +18,11 @@ constexpr int kShowTimeoutMs = 5000;
 // More changed stretches than this are sent as one rectangle around them
 // all (each rectangle is one request to the X server).
 constexpr std::size_t kMaxRects = 256;
+// A whole frame of more areas of one colour than this goes as an image: the
+// logo's frames are a few dozen, a picture or the text screen thousands.
+// Filling 1,024 rectangles (8 KB of requests) costs the X server less than
+// reading an image that is already mapped in.
+constexpr std::size_t kMaxFillAreas = 1024;
 
 // The monitor under the mouse pointer: where the parent is looking.
 int display_under_pointer() {
@@ -92,6 +97,8 @@ bool Display::Layout::operator==(const Layout& other) const {
            target.h == other.target.h;
 }
 
+Display::Display() = default;
+
 Display::~Display() {
     close();
 }
@@ -141,6 +148,7 @@ bool Display::open(const WindowOptions& options) {
         // Full screen whether or not a window manager honoured the request.
         cover_display_if_needed(window_, bounds);
     }
+    fills_ = std::make_unique<X11Fills>(window_);
     SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
     if (surface == nullptr) {
         std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());
@@ -201,6 +209,7 @@ void Display::finish_warm_up() {
 
 void Display::close() {
     finish_warm_up();
+    fills_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -271,6 +280,97 @@ void Display::draw_shrunk(SDL_Surface& surface, const std::uint8_t* frame) {
     }
 }
 
+bool Display::fill_whole(const SDL_Surface& surface, const std::uint8_t* frame) {
+    if (!fills_ || !fills_->available() || layout_.factor < 1) return false;
+    const SDL_Rect& target = layout_.target;
+    if (!cut_into_solid_areas(frame, layout_.frame_height,
+                              FramePlacement{target.x, target.y, layout_.factor}, kMaxFillAreas,
+                              areas_)) {
+        return false;
+    }
+    // The black around the frame: above, below, left and right of it.
+    const SDL_Rect around[] = {
+        {0, 0, surface.w, target.y},
+        {0, target.y + target.h, surface.w, surface.h - target.y - target.h},
+        {0, target.y, target.x, target.h},
+        {target.x + target.w, target.y, surface.w - target.x - target.w, target.h},
+    };
+    changed_.clear();
+    for (const SDL_Rect& rect : around) {
+        if (rect.w > 0 && rect.h > 0) changed_.push_back(rect);
+    }
+    fills_->fill(SDL_MapRGB(surface.format, 0, 0, 0), changed_.data(), changed_.size());
+    for (std::size_t colour = 0; colour < colours_.size(); ++colour) {
+        changed_.clear();
+        for (const SolidArea& area : areas_) {
+            if ((area.colour & 15) == colour) {
+                changed_.push_back(SDL_Rect{area.x, area.y, area.width, area.height});
+            }
+        }
+        fills_->fill(colours_[colour], changed_.data(), changed_.size());
+    }
+    changed_.clear();
+    fills_->flush();
+    return true;
+}
+
+void Display::send_image(SDL_Surface& surface, const std::uint8_t* frame, bool whole) {
+    changed_.clear();
+    if (whole) SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
+    if (SDL_MUSTLOCK(&surface)) SDL_LockSurface(&surface);
+    if (whole) {
+        if (layout_.factor >= 1) {
+            draw_rows(surface, frame, 0, layout_.frame_height, 0, kScreenWidth);
+        } else {
+            draw_shrunk(surface, frame);
+        }
+        changed_.push_back(SDL_Rect{0, 0, surface.w, surface.h});
+    } else {
+        // The changed stretch of each changed row is sent; stretches in
+        // neighbouring rows that overlap are sent as one rectangle, in frame
+        // pixels here. Each is drawn whole before it is sent: outside what
+        // was sent before, the window image may hold anything (a filled
+        // frame does not draw into it).
+        int last_row = -2;
+        for (int y = 0; y < layout_.frame_height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
+            int first = 0;
+            int end = 0;
+            if (!changed_columns(frame + row, shown_.data() + row, first, end)) continue;
+            std::memcpy(shown_.data() + row + first, frame + row + first,
+                        static_cast<std::size_t>(end - first));
+            const SDL_Rect stretch{first, y, end - first, 1};
+            if (last_row == y - 1 && !changed_.empty() &&
+                stretch.x < changed_.back().x + changed_.back().w &&
+                changed_.back().x < stretch.x + stretch.w) {
+                SDL_Rect& rect = changed_.back();
+                const int right = std::max(rect.x + rect.w, stretch.x + stretch.w);
+                rect.x = std::min(rect.x, stretch.x);
+                rect.w = right - rect.x;
+                rect.h += 1;
+            } else {
+                changed_.push_back(stretch);
+            }
+            last_row = y;
+        }
+        if (changed_.size() > kMaxRects) {
+            SDL_Rect all = changed_.front();
+            for (const SDL_Rect& rect : changed_) SDL_UnionRect(&all, &rect, &all);
+            changed_.assign(1, all);
+        }
+        const int factor = layout_.factor;
+        for (SDL_Rect& rect : changed_) {
+            draw_rows(surface, frame, rect.y, rect.y + rect.h, rect.x, rect.x + rect.w);
+            rect = SDL_Rect{layout_.target.x + rect.x * factor, layout_.target.y + rect.y * factor,
+                            rect.w * factor, rect.h * factor};
+        }
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+    if (!changed_.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+    }
+}
+
 void Display::show(const Screen& screen) {
     if (!is_open()) return;
     finish_warm_up();
@@ -294,58 +394,16 @@ void Display::show(const Screen& screen) {
     const Layout layout = layout_for(*surface, text ? kTextPixelHeight : kScreenHeight);
     const bool whole =
         whole_ || !has_frame_ || !(layout == layout_) || colours != colours_ || layout.factor == 0;
-    const auto frame_bytes = static_cast<std::size_t>(kScreenWidth) * layout.frame_height;
-
-    changed_.clear();
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     if (whole) {
         layout_ = layout;
         colours_ = colours;
-        if (layout_.factor >= 1) {
-            draw_rows(*surface, frame, 0, layout_.frame_height, 0, kScreenWidth);
-        } else {
-            draw_shrunk(*surface, frame);
-        }
-        shown_.assign(frame, frame + frame_bytes);
-        changed_.push_back(SDL_Rect{0, 0, surface->w, surface->h});
-    } else {
-        // Only the changed stretch of each changed row is drawn; stretches
-        // in neighbouring rows that overlap are sent as one rectangle.
-        const int factor = layout_.factor;
-        int last_row = -2;
-        for (int y = 0; y < layout_.frame_height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
-            int first = 0;
-            int end = 0;
-            if (!changed_columns(frame + row, shown_.data() + row, first, end)) continue;
-            draw_rows(*surface, frame, y, y + 1, first, end);
-            std::memcpy(shown_.data() + row + first, frame + row + first,
-                        static_cast<std::size_t>(end - first));
-            const SDL_Rect stretch{layout_.target.x + first * factor, layout_.target.y + y * factor,
-                                   (end - first) * factor, factor};
-            if (last_row == y - 1 && !changed_.empty() &&
-                stretch.x < changed_.back().x + changed_.back().w &&
-                changed_.back().x < stretch.x + stretch.w) {
-                SDL_Rect& rect = changed_.back();
-                const int right = std::max(rect.x + rect.w, stretch.x + stretch.w);
-                rect.x = std::min(rect.x, stretch.x);
-                rect.w = right - rect.x;
-                rect.h += factor;
-            } else {
-                changed_.push_back(stretch);
-            }
-            last_row = y;
-        }
-        if (changed_.size() > kMaxRects) {
-            SDL_Rect all = changed_.front();
-            for (const SDL_Rect& rect : changed_) SDL_UnionRect(&all, &rect, &all);
-            changed_.assign(1, all);
-        }
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (!changed_.empty()) {
-        SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+    // A filled frame leaves the window image untouched: the next frames
+    // draw into it only the stretches they send.
+    const bool filled = whole && fill_whole(*surface, frame);
+    if (!filled) send_image(*surface, frame, whole);
+    if (whole) {
+        shown_.assign(frame, frame + static_cast<std::size_t>(kScreenWidth) * layout_.frame_height);
     }
     has_frame_ = true;
     whole_ = false;

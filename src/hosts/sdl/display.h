@@ -3,7 +3,9 @@
 //
 // The frame is drawn straight into the window's own image (SDL's window
 // surface: shared memory on X11) and only the rows that changed since the
-// last frame are converted, scaled and sent. There is no SDL renderer, so
+// last frame are converted, scaled and sent. On X11 a whole frame that is
+// a few areas of one colour each (the logo's first frame) is sent as
+// rectangles for the X server to fill instead (see solid_areas.h). There is no SDL renderer, so
 // no OpenGL: where a desktop has no hardware OpenGL, an accelerated
 // renderer (or SDL's default of keeping even a software window image in an
 // OpenGL texture) loads a software OpenGL stack that alone keeps over 60 MB
@@ -20,13 +22,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/solid_areas.h"
 #include "platform/machine.h"
 
 namespace pobo::sdl {
+
+class X11Fills;
 
 struct WindowOptions {
     bool windowed = false;   // a resizable window instead of full screen
@@ -35,7 +41,7 @@ struct WindowOptions {
 
 class Display {
 public:
-    Display() = default;
+    Display();
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -75,6 +81,12 @@ private:
     void draw_rows(SDL_Surface& surface, const std::uint8_t* frame, int first_row, int end_row,
                    int first_column, int end_column);
     void draw_shrunk(SDL_Surface& surface, const std::uint8_t* frame);
+    // Draws the frame (whole, or the stretches that changed) into the window
+    // image and sends it.
+    void send_image(SDL_Surface& surface, const std::uint8_t* frame, bool whole);
+    // Sends the whole frame as filled rectangles; false when there is no
+    // filling or the frame has too many areas for it.
+    bool fill_whole(const SDL_Surface& surface, const std::uint8_t* frame);
 
     // Holds the keyboard and keeps the pointer inside (full screen).
     void grab_input();
@@ -82,6 +94,7 @@ private:
     void finish_warm_up();
 
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<X11Fills> fills_;
     std::vector<std::thread> warm_up_;
     bool grab_pending_ = false;
     bool has_frame_ = false;
@@ -93,6 +106,7 @@ private:
     std::vector<std::uint8_t> shown_;          // the colour numbers on screen now
     std::vector<std::uint8_t> text_pixels_;
     std::vector<SDL_Rect> changed_;
+    std::vector<SolidArea> areas_;
     std::int64_t frame_period_ns_ = 16'666'667;
 };
 

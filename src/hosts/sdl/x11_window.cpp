@@ -3,11 +3,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pobo::sdl {
 
@@ -118,6 +120,39 @@ bool cover_display_if_needed(SDL_Window* window, const SDL_Rect& bounds) {
     XRaiseWindow(x11.display, x11.window);
     XSync(x11.display, False);
     return true;
+}
+
+X11Fills::X11Fills(SDL_Window* window) {
+    const X11Window x11 = x11_window(window);
+    if (x11.display == nullptr) return;
+    display_ = x11.display;
+    window_ = x11.window;
+    gc_ = XCreateGC(x11.display, x11.window, 0, nullptr);
+}
+
+X11Fills::~X11Fills() {
+    if (gc_ != nullptr) XFreeGC(static_cast<::Display*>(display_), static_cast<GC>(gc_));
+}
+
+void X11Fills::fill(std::uint32_t pixel, const SDL_Rect* rects, std::size_t count) {
+    if (gc_ == nullptr || count == 0) return;
+    auto* display = static_cast<::Display*>(display_);
+    auto* gc = static_cast<GC>(gc_);
+    std::vector<XRectangle> x_rects(count);
+    // X's rectangles are 16 bits; a window is far smaller than that.
+    for (std::size_t i = 0; i < count; ++i) {
+        x_rects[i].x = static_cast<short>(rects[i].x);
+        x_rects[i].y = static_cast<short>(rects[i].y);
+        x_rects[i].width = static_cast<unsigned short>(std::max(0, rects[i].w));
+        x_rects[i].height = static_cast<unsigned short>(std::max(0, rects[i].h));
+    }
+    XSetForeground(display, gc, pixel);
+    // Xlib splits a long list into as many requests as it needs.
+    XFillRectangles(display, window_, gc, x_rects.data(), static_cast<int>(count));
+}
+
+void X11Fills::flush() {
+    if (gc_ != nullptr) XFlush(static_cast<::Display*>(display_));
 }
 
 }  // namespace pobo::sdl

@@ -12,11 +12,17 @@
 // made with while SDL draws a display-sized image into it, so only its
 // top-left part is seen.
 //
-// Other video drivers (Wayland) need neither: there everything here does
-// nothing.
+// Filling: rectangles of one colour drawn by the X server itself, for
+// frames that are a few areas of one colour each (see solid_areas.h).
+//
+// Other video drivers (Wayland) need none of this: there everything here
+// does nothing.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace pobo::sdl {
 
@@ -30,5 +36,27 @@ bool show_window_within(SDL_Window* window, int timeout_ms);
 // bounds (no window manager made it full screen), moves and sizes it to
 // them, as SDL already takes it to be. True when it had to.
 bool cover_display_if_needed(SDL_Window* window, const SDL_Rect& bounds);
+
+// Rectangles of one colour drawn into the window by the X server, on SDL's
+// own connection (so in order with SDL's window image puts). Not available
+// on other drivers.
+class X11Fills {
+public:
+    explicit X11Fills(SDL_Window* window);
+    ~X11Fills();
+    X11Fills(const X11Fills&) = delete;
+    X11Fills& operator=(const X11Fills&) = delete;
+
+    bool available() const { return gc_ != nullptr; }
+    // pixel: a colour in the window image's pixel format (SDL_MapRGB).
+    void fill(std::uint32_t pixel, const SDL_Rect* rects, std::size_t count);
+    // Sends what was drawn to the server.
+    void flush();
+
+private:
+    void* display_ = nullptr;  // ::Display*, Xlib's types stay out of this header
+    unsigned long window_ = 0;
+    void* gc_ = nullptr;  // ::GC
+};
 
 }  // namespace pobo::sdl
