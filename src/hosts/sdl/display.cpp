@@ -155,25 +155,11 @@ bool Display::open(const WindowOptions& options) {
         close();
         return false;
     }
-    // The window image is fresh memory: the first write to each of its
-    // pages makes the system map it in, which for a full-screen image took
-    // 15-17 ms on a virtual machine, and the first frame follows at once.
-    // Helper threads write it black, each a part (4 parts took 5-6 ms),
-    // while the rest of the set-up below goes on (the keyboard grab is a
-    // round trip to the X server); the first frame waits for them.
-    if (!SDL_MUSTLOCK(surface) && surface->pixels != nullptr) {
-        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-        const auto bytes =
-            static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
-        const std::size_t parts =
-            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-        for (std::size_t part = 0; part < parts; ++part) {
-            const std::size_t begin = bytes * part / parts;
-            const std::size_t end = bytes * (part + 1) / parts;
-            warm_up_.emplace_back(
-                [pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
-        }
-    }
+    // Where the first frame cannot be filled, the image is written black
+    // now, beside the rest of the set-up (the keyboard grab is a round trip
+    // to the X server), and the first frame waits for it; where it can, after
+    // the first frame (see show).
+    if (!fills_->available()) start_warm_up(*surface);
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_DisableScreenSaver();
@@ -200,6 +186,28 @@ void Display::grab_input() {
 void Display::invalidate() {
     whole_ = true;
     if (grab_pending_ && window_ != nullptr) grab_input();
+}
+
+void Display::start_warm_up(SDL_Surface& surface) {
+    // The window image is fresh memory: the first write to each of its
+    // pages makes the system map it in, which for a full-screen image took
+    // 15-17 ms on a virtual machine. Helper threads write it black, each a
+    // part (4 parts took 5-6 ms), so that the first frame drawn into it
+    // does not pay for that. Begun beside the first frame, it slowed it by
+    // 10 ms on that machine, the threads and the program contending for
+    // the same memory map.
+    warmed_up_ = true;
+    if (SDL_MUSTLOCK(&surface) || surface.pixels == nullptr) return;
+    auto* pixels = static_cast<std::uint8_t*>(surface.pixels);
+    const auto bytes =
+        static_cast<std::size_t>(surface.pitch) * static_cast<std::size_t>(surface.h);
+    const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t begin = bytes * part / parts;
+        const std::size_t end = bytes * (part + 1) / parts;
+        warm_up_.emplace_back(
+            [pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
+    }
 }
 
 void Display::finish_warm_up() {
@@ -402,6 +410,9 @@ void Display::show(const Screen& screen) {
     // draw into it only the stretches they send.
     const bool filled = whole && fill_whole(*surface, frame);
     if (!filled) send_image(*surface, frame, whole);
+    // Threads that write the image must be done before the window surface
+    // is asked for again (a resized window gets a new one).
+    if (filled && !warmed_up_) start_warm_up(*surface);
     if (whole) {
         shown_.assign(frame, frame + static_cast<std::size_t>(kScreenWidth) * layout_.frame_height);
     }

@@ -90,12 +90,15 @@ private:
 
     // Holds the keyboard and keeps the pointer inside (full screen).
     void grab_input();
-    // Waits for the threads that first write the window image.
+    // Threads write the window image first (see display.cpp), and are waited
+    // for before the image is used.
+    void start_warm_up(SDL_Surface& surface);
     void finish_warm_up();
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<X11Fills> fills_;
     std::vector<std::thread> warm_up_;
+    bool warmed_up_ = false;
     bool grab_pending_ = false;
     bool has_frame_ = false;
     bool whole_ = true;
