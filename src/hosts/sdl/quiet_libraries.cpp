@@ -32,6 +32,7 @@ void quiet_libraries() {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
     setenv("XCOMPOSEFILE", "/dev/null", 1);
+    setenv("PULSE_LATENCY_MSEC", "10", 0);
 }
 
 }  // namespace pobo::sdl

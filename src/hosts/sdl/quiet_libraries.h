@@ -17,6 +17,13 @@
 //   character (^) and every key after it its own. The table was also the
 //   slowest part of opening the window: libX11 parses the 5,700 lines of
 //   the UTF-8 locales' table in 15-20 ms.
+// - libpulse asks the sound server to hold no more than SDL's own buffer
+//   (256 frames, 5.3 ms): the stream runs dry whenever the server or the
+//   toy's sound thread is woken 3 ms late, and a note then comes as late
+//   as the silence was long. On a quiet virtual machine that was 18-43
+//   times in 15 s, against 1-4 with 10 ms (PULSE_LATENCY_MSEC=10, which
+//   libpulse reads; a value the session sets is kept). The sound is that
+//   much later after its key; SDL's callbacks keep their 5.3 ms.
 #pragma once
 
 namespace pobo::sdl {
