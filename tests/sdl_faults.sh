@@ -193,6 +193,14 @@ scenario_no_sound() {
         # and the E key's chirp finds the device gone and no other to open.
         pactl list short sink-inputs | grep -q . ||
             echo "FAILED: $name: the toy had no stream on the sound server"
+        # The toy asks the server to hold 10 ms (PULSE_LATENCY_MSEC), and
+        # the server sets its sink's latency to a quarter of what the stream
+        # asks: 2.5 ms. SDL's own 5.3 ms gave 1.3 ms, and the stream ran dry
+        # whenever the toy's sound thread was woken 3 ms late.
+        local configured_us
+        configured_us=$(LC_ALL=C pactl list sinks | sed -n 's/.*Latency: .*configured \([0-9]*\) usec.*/\1/p' | head -1)
+        [ "${configured_us:-0}" -ge 2000 ] ||
+            echo "FAILED: $name: the sink's latency is set to ${configured_us:-nothing} us, wanted 2500 (10 ms asked for)"
         stop_private_pulse
     fi
     # E plays a rising chirp and is done in 1.2 s; 2 a tune of 2.3 s.
