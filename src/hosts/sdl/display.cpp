@@ -19,7 +19,7 @@ constexpr int kShowTimeoutMs = 5000;
 // all (each rectangle is one request to the X server).
 constexpr std::size_t kMaxRects = 256;
 // A whole frame of more areas of one colour than this goes as an image: the
-// logo's frames are a few dozen, a picture or the text screen thousands.
+// logo's frames are 9 to 129, a picture or the text screen thousands.
 // Filling 1,024 rectangles (8 KB of requests) costs the X server less than
 // reading an image that is already mapped in.
 constexpr std::size_t kMaxFillAreas = 1024;
@@ -194,7 +194,7 @@ void Display::start_warm_up(SDL_Surface& surface) {
     // 15-17 ms on a virtual machine. Helper threads write it black, each a
     // part (4 parts took 5-6 ms), so that the first frame drawn into it
     // does not pay for that. Begun beside the first frame, it slowed it by
-    // 10 ms on that machine, the threads and the program contending for
+    // up to 10 ms on that machine, the threads and the program contending for
     // the same memory map.
     warmed_up_ = true;
     if (SDL_MUSTLOCK(&surface) || surface.pixels == nullptr) return;
