@@ -1,10 +1,11 @@
 // A frame cut into rectangles of one colour each, for a window that can
 // fill rectangles itself (the X server): the logo's first frame, a blue
-// screen with a yellow frame, is a dozen rectangles instead of a 5 MB
-// window image. Sending the image is what made that first frame slow: the
-// X server's first read of a fresh shared-memory image (and the program's
-// first write of it) maps every page of it, which took 15-20 ms on a
-// virtual machine, against well under 1 ms for the rectangles.
+// screen with a yellow frame, is 11 rectangles instead of a 5 MB window
+// image. Sending the image is what made that first frame slow: the first
+// touch of 5 MB of fresh memory, the X server's first read of the image
+// (and the program's first write of it), took 15-20 ms on a virtual
+// machine. With the rectangles the first frame came 3.5 ms (median) after
+// the window was shown, where it took 16-25 ms.
 //
 // Plain C++ (no SDL), so that the tests can check the cut.
 #pragma once
