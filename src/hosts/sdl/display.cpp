@@ -405,17 +405,15 @@ void Display::show(const Screen& screen) {
     if (whole) {
         layout_ = layout;
         colours_ = colours;
-    }
-    // A filled frame leaves the window image untouched: the next frames
-    // draw into it only the stretches they send.
-    const bool filled = whole && fill_whole(*surface, frame);
-    if (!filled) send_image(*surface, frame, whole);
-    // Threads that write the image must be done before the window surface
-    // is asked for again (a resized window gets a new one).
-    if (filled && !warmed_up_) start_warm_up(*surface);
-    if (whole) {
         shown_.assign(frame, frame + static_cast<std::size_t>(kScreenWidth) * layout_.frame_height);
     }
+    // A filled frame leaves the window image untouched: the next frames
+    // draw into it each rectangle they send, whole.
+    const bool filled = whole && fill_whole(*surface, frame);
+    if (!filled) send_image(*surface, frame, whole);
+    // The image's first write, put off until the first frame is out (see
+    // open).
+    if (filled && !warmed_up_) start_warm_up(*surface);
     has_frame_ = true;
     whole_ = false;
     shown_version_ = screen.version;

@@ -5,17 +5,18 @@
 // surface: shared memory on X11) and only the rows that changed since the
 // last frame are converted, scaled and sent. On X11 a whole frame that is
 // a few areas of one colour each (the logo's first frame) is sent as
-// rectangles for the X server to fill instead (see solid_areas.h). There is no SDL renderer, so
-// no OpenGL: where a desktop has no hardware OpenGL, an accelerated
-// renderer (or SDL's default of keeping even a software window image in an
-// OpenGL texture) loads a software OpenGL stack that alone keeps over 60 MB
-// resident and delays the first frame; and SDL's software renderer spends
-// most of its time in a general-purpose scaler and in clearing the whole
-// window every frame, several times what a whole-factor scaler of the
-// changed rows costs (the twinkling sky in full screen: 12% of a core
-// through the renderer). The image is sent as it is finished, without
-// waiting for vsync; a compositing desktop (and SDL's Wayland driver)
-// shows it tear-free.
+// rectangles for the X server to fill instead (see solid_areas.h).
+//
+// There is no SDL renderer, so no OpenGL: where a desktop has no hardware
+// OpenGL, an accelerated renderer (or SDL's default of keeping even a
+// software window image in an OpenGL texture) loads a software OpenGL stack
+// that alone keeps over 60 MB resident and delays the first frame; and
+// SDL's software renderer spends most of its time in a general-purpose
+// scaler and in clearing the whole window every frame, several times what a
+// whole-factor scaler of the changed rows costs (the twinkling sky in full
+// screen: 12% of a core through the renderer). The image is sent as it is
+// finished, without waiting for vsync; a compositing desktop (and SDL's
+// Wayland driver) shows it tear-free.
 #pragma once
 
 #include <SDL.h>
