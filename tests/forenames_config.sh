@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The forenames as build settings: names longer than 12 characters or with
-# characters outside printable ASCII stop the configure step with a clear
-# message; a quote or a backslash reaches the code intact; lower-case
-# letters draw a warning.
+# The forenames as build settings follow the one rule for forenames: a name
+# longer than 12 characters, with characters outside printable ASCII or with
+# a comma stops the configure step with one clear line naming the setting;
+# a quote or a backslash reaches the code intact; letters become capitals
+# and the blanks around a name go.
 #
 #   bash tests/forenames_config.sh BUILD_DIR
 set -u
@@ -22,28 +23,37 @@ configure() {
         -DPOBO_BUILD_BENCH=OFF "$@" >"$work/out" 2>&1
 }
 
-configure -DPOBO_FORENAME_1=ABCDEFGHIJKLM && fail "a 13-character name was accepted"
-grep -q "at most 12" "$work/out" || fail "no clear message for a long name: $(tail -5 "$work/out")"
+# A refused name: the configure step fails, and its error is the one line.
+refused() {
+    local expected=$1
+    shift
+    configure "$@" && fail "$* was accepted"
+    grep -A3 "CMake Error" "$work/out" | grep -qF "$expected" ||
+        fail "no clear message for $*: $(tail -8 "$work/out")"
+}
+refused "POBO_FORENAME_1: a forename has at most 12 characters" -DPOBO_FORENAME_1=ABCDEFGHIJKLM
+refused "POBO_FORENAME_2: a forename may only hold printable ASCII characters" \
+    "-DPOBO_FORENAME_2=$(printf 'AN\tNA')"
+refused "POBO_FORENAME_2: a forename may only hold printable ASCII characters" \
+    "-DPOBO_FORENAME_2=$(printf 'AN\nNA')"
+refused "POBO_FORENAME_1: one forename, without a comma" -DPOBO_FORENAME_1=ANNA,BEN
 
-configure "-DPOBO_FORENAME_2=$(printf 'AN\tNA')" && fail "a tab in a name was accepted"
-grep -q "printable ASCII" "$work/out" || fail "no clear message for a tab: $(tail -5 "$work/out")"
-
-configure '-DPOBO_FORENAME_1=O"NE\' '-DPOBO_FORENAME_2=Anna' || fail "a quote and a backslash broke the configure step: $(tail -5 "$work/out")"
-grep -q "lower-case" "$work/out" || fail "no warning for lower-case letters"
+configure '-DPOBO_FORENAME_1= O"NE\ ' '-DPOBO_FORENAME_2=Anna?' ||
+    fail "a quote and a backslash broke the configure step: $(tail -5 "$work/out")"
 cat >"$work/check.cpp" <<'CPP'
 #include <cstring>
 #include "forenames.h"
 int main() {
     return std::strcmp(pobo::kBuiltForename1, "O\"NE\\") == 0 &&
-           std::strcmp(pobo::kBuiltForename2, "Anna") == 0 ? 0 : 1;
+           std::strcmp(pobo::kBuiltForename2, "ANNA?") == 0 ? 0 : 1;
 }
 CPP
-c++ -std=c++17 -I"$work/build/generated" "$work/check.cpp" -o "$work/check" 2>"$work/cc" ||
-    fail "the generated header does not compile: $(cat "$work/cc")"
+c++ -std=c++17 -I"$source_dir/src" -I"$work/build/generated" "$work/check.cpp" -o "$work/check" \
+    2>"$work/cc" || fail "the generated header does not compile: $(cat "$work/cc")"
 [ -x "$work/check" ] && ! "$work/check" && fail "the names reached the code changed"
 
 configure -DPOBO_FORENAME_1=ANNA -DPOBO_FORENAME_2= || fail "ANNA was refused"
-grep -q "lower-case" "$work/out" && fail "a warning for a name in capitals"
+grep -qi "warning" "$work/out" && fail "a warning for a name in capitals: $(cat "$work/out")"
 
 [ $failures -eq 0 ] && echo PASSED
 exit $((failures > 0))

@@ -141,7 +141,7 @@ TEST(ReplayTool, WavHoldsTheWholeRunAt48kHz) {
 }
 
 TEST(ReplayTool, BadForenamesAreRefused) {
-    for (const char* names : {"ABCDEFGHIJKLM,", "ANNA", "AN\tNA,BEN"}) {
+    for (const char* names : {"ABCDEFGHIJKLM,", "ANNA,BEN,", "AN\tNA,BEN"}) {
         SCOPED_TRACE(names);
         EXPECT_EQ(run_tool("", std::string("--forenames '") + names + "'").status, 2);
     }
@@ -285,9 +285,9 @@ TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
         {"a byte-order mark", "\xEF\xBB\xBFidle\n", "{tool} {script}", 0,
          "ended: waiting for a key"},
         {"three forenames", "idle\n", "{tool} --forenames ANNA,BEN,CARL {script}", 2,
-         "two names separated by one comma"},
+         "--forenames: at most two names, separated by a comma: 'ANNA,BEN,CARL'"},
         {"a long second forename", "idle\n", "{tool} --forenames ANNA,ABCDEFGHIJKLM {script}", 2,
-         "at most 12 characters: 'ABCDEFGHIJKLM'"},
+         "--forenames: a forename has at most 12 characters: 'ABCDEFGHIJKLM'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
-// The children's names as a parent gives them at run time: the one-name
-// check, --names, the settings file's lines, and reading the file itself.
+// The children's names as a parent gives them: the one rule for forenames,
+// --names, the settings file's lines, and reading the file itself.
 #include "shell/settings.h"
 
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include "forenames.h"
 #include "harness.h"
 #include "hosts/desktop/settings_file.h"
+#include "hosts/headless/replay.h"
+#include "hosts/web/names.h"
 #include "shell/names.h"
 
 namespace pobo::test {
@@ -23,47 +25,91 @@ using desktop::read_settings_file;
 using desktop::settings_path;
 using desktop::SettingsRead;
 
-TEST(Names, SplitCheckedAndCapitalised) {
+// The one rule for forenames, as every way of giving them applies it: the
+// desktop's --names and settings file, pobo-replay's --forenames, the web
+// page's address; the build's names go through the same constexpr rule.
+TEST(Forenames, OneRuleForEveryWayOfGivingThem) {
+    using namespace std::string_literals;  // texts with NUL bytes in them
     struct Case {
-        const char* text;
-        bool ok;
+        std::string text;
         const char* first;
         const char* second;
-        const char* error_part;
+        ForenameFault fault;
+        const char* quoted;  // the part of the text a refusal quotes
     };
+    constexpr ForenameFault kNone = ForenameFault::kNone;
     const Case cases[] = {
-        {"anna,ben", true, "ANNA", "BEN", ""},
-        {" Anna , Ben ", true, "ANNA", "BEN", ""},
-        {"ANNA", true, "ANNA", "", ""},
-        {"", true, "", "", ""},
-        {",BEN", true, "", "BEN", ""},
-        {"ABCDEFGHIJKL,O'NEIL-2", true, "ABCDEFGHIJKL", "O'NEIL-2", ""},
-        {"JEAN PAUL,é", false, "", "", "printable ASCII"},
-        {"ABCDEFGHIJKLM", false, "", "", "at most 12 characters: 'ABCDEFGHIJKLM'"},
-        {"ANNA,BEN,CARL", false, "", "", "at most two names"},
-        {"AN\x01NA", false, "", "", "printable ASCII characters: 'AN\\x01NA'"},
-        {"ANNA,B\x7f", false, "", "", "printable ASCII"},
+        {"abcdefghijkl,mnopqrstuvwx", "ABCDEFGHIJKL", "MNOPQRSTUVWX", kNone, ""},
+        {"yz", "YZ", "", kNone, ""},
+        {"ANNA, BEN", "ANNA", "BEN", kNone, ""},
+        {" \tAnna\r , Ben ", "ANNA", "BEN", kNone, ""},
+        {"", "", "", kNone, ""},
+        {" ", "", "", kNone, ""},
+        {",", "", "", kNone, ""},
+        {",ben", "", "BEN", kNone, ""},
+        {"ANNA,", "ANNA", "", kNone, ""},
+        {"O'NEIL-2,x y~!{", "O'NEIL-2", "X Y~!{", kNone, ""},
+        {"  ABCDEFGHIJKL  ,", "ABCDEFGHIJKL", "", kNone, ""},
+        {"ABCDEFGHIJKLM", "", "", ForenameFault::kTooLong, "'ABCDEFGHIJKLM'"},
+        {"ANNA, ABCDEFGHIJKLM ", "", "", ForenameFault::kTooLong, "'ABCDEFGHIJKLM'"},
+        {"AN\x01NA", "", "", ForenameFault::kNotPrintable, "'AN\\x01NA'"},
+        {"ANNA,B\x7f", "", "", ForenameFault::kNotPrintable, "'B\\x7f'"},
+        {"AN\tNA", "", "", ForenameFault::kNotPrintable, "'AN\\x09NA'"},
+        {"AN\nNA", "", "", ForenameFault::kNotPrintable, "'AN\\x0aNA'"},
+        {"AN\0NA"s, "", "", ForenameFault::kNotPrintable, "'AN\\x00NA'"},
+        {"REN\xc3\xa9", "", "", ForenameFault::kNotPrintable, "'REN\\xc3\\xa9'"},
+        {"ANNA,BEN,CARL", "", "", ForenameFault::kTooMany, "'ANNA,BEN,CARL'"},
+        {",,", "", "", ForenameFault::kTooMany, "',,'"},
+    };
+    const struct {
+        ForenameFault fault;
+        const char* desktop;
+        const char* web;
+    } reasons[] = {
+        {ForenameFault::kTooMany, "at most two names, separated by a comma: ", "at most two names"},
+        {ForenameFault::kTooLong, "a forename has at most 12 characters: ",
+         "a name has at most 12 characters"},
+        {ForenameFault::kNotPrintable, "a forename may only hold printable ASCII characters: ",
+         "no accents"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(quoted_for_message(c.text));
+        const bool ok = c.fault == kNone;
+        const ForenameRuling ruling = rule_forenames(c.text);
+        EXPECT_EQ(ruling.fault, c.fault);
+
         Forenames names{"OLD", "OLD"};
         std::string error;
-        EXPECT_EQ(split_forenames(c.text, Capitals::kMake, names, error), c.ok) << error;
-        if (c.ok) {
-            EXPECT_EQ(names.first, c.first);
-            EXPECT_EQ(names.second, c.second);
-        } else {
-            EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
-            EXPECT_EQ(names.first, "OLD") << "a refused value changes nothing";
-            EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(split_forenames(c.text, names, error), ok) << error;
+        ProgramConfig replay{"OLD", "OLD"};
+        std::string replay_error;
+        EXPECT_EQ(parse_forenames(c.text, replay, replay_error), ok) << replay_error;
+        ProgramConfig page{"OLD", "OLD"};
+        std::string page_error;
+        EXPECT_EQ(web::names_from_page(c.text, page, page_error), ok) << page_error;
+        if (ok) {
+            for (const auto& [first, second] :
+                 {std::pair{names.first, names.second}, std::pair{replay.forename_1, replay.forename_2},
+                  std::pair{page.forename_1, page.forename_2},
+                  std::pair{std::string(ruling.names[0]), std::string(ruling.names[1])}}) {
+                EXPECT_EQ(first, c.first);
+                EXPECT_EQ(second, c.second);
+            }
+            continue;
         }
+        for (const auto& reason : reasons) {
+            if (reason.fault != c.fault) continue;
+            EXPECT_EQ(error, std::string(reason.desktop) + c.quoted);
+            EXPECT_EQ(replay_error, "--forenames: " + error);
+            EXPECT_NE(page_error.find(reason.web), std::string::npos) << page_error;
+        }
+        EXPECT_EQ(names.first, "OLD") << "a refused value changes nothing";
+        EXPECT_EQ(replay.forename_1, "OLD");
+        EXPECT_EQ(page.forename_1, "OLD");
     }
-    // pobo-replay keeps its names exactly as given.
-    Forenames kept;
-    std::string error;
-    ASSERT_TRUE(split_forenames("Anna,ben", Capitals::kKeep, kept, error));
-    EXPECT_EQ(kept.first, "Anna");
-    EXPECT_EQ(kept.second, "ben");
+    // The build's names go through the rule while the toy compiles.
+    static_assert(rule_forenames(" anna , zoe ").names[1][0] == 'Z');
+    static_assert(rule_forenames("ABCDEFGHIJKLM").fault == ForenameFault::kTooLong);
     // A message shows at most 40 characters of what it quotes.
     EXPECT_EQ(quoted_for_message(std::string(100, 'x')), "'" + std::string(40, 'x') + "...'");
 }

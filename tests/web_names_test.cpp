@@ -1,4 +1,6 @@
-// The child's names as the web page hands them to the program.
+// The child's names as the web page hands them to the program: the
+// address's %XX decoded before the one rule for forenames, which the table
+// in settings_test.cpp holds for every way of giving the names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,15 +17,10 @@ TEST(WebNames, GoodNamesReachTheConfigInCapitals) {
         const char* second;
     };
     const Case cases[] = {
-        {"ANNA,BEN", "ANNA", "BEN"},
-        {"anna,ben", "ANNA", "BEN"},
-        {"Anna", "ANNA", ""},
-        {",ben", "", "BEN"},
-        {"ANNA,", "ANNA", ""},
-        {"ABCDEFGHIJKL,x y-z!~", "ABCDEFGHIJKL", "X Y-Z!~"},  // 12 characters, any printable ones
         {"ANNA%20B,b%2Ec", "ANNA B", "B.C"},  // as the address writes a space and a dot
         {"ANNA%2cBEN", "ANNA", "BEN"},
-        {"", "", ""},
+        {"ANNA,%20BEN%20", "ANNA", "BEN"},
+        {"%41%42%43%44%45%46%47%48%49%4A%4B%4c", "ABCDEFGHIJKL", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -42,18 +39,13 @@ TEST(WebNames, BadNamesAreRefusedWithAReasonAndChangeNothing) {
         const char* reason;
     };
     const Case cases[] = {
-        {"ABCDEFGHIJKLM,BEN", "at most 12 characters"},
-        {"ANNA,ABCDEFGHIJKLM", "at most 12 characters"},
-        {"ANNA,BEN,CARL", "at most two names"},
-        {",,", "at most two names"},
+        {"ANNA%2CBEN%2cCARL", "at most two names"},
         {"ANNA,%41%42%43%44%45%46%47%48%49%4A%4B%4C%4D", "at most 12 characters"},
         {"AN%07NA", "no accents"},
         {"ANNA%0A", "no accents"},
         {"AN%00NA", "no accents"},
         {"ANNA%7F", "no accents"},
         {"REN%C3%A9", "no accents"},  // e acute in UTF-8
-        {"AN\aNA", "no accents"},
-        {"REN\xc3\xa9", "no accents"},
         {"100%", "two hexadecimal digits"},
         {"AN%4", "two hexadecimal digits"},
         {"AN%G1NA", "two hexadecimal digits"},

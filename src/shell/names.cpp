@@ -2,20 +2,6 @@
 
 namespace pobo {
 
-namespace {
-
-bool printable_ascii(char c) {
-    return c >= ' ' && c <= '~';
-}
-
-}  // namespace
-
-std::string trim_blanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 std::string quote_for_message(std::string_view text, std::size_t max_shown) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
@@ -25,7 +11,7 @@ std::string quote_for_message(std::string_view text, std::size_t max_shown) {
         const auto b = static_cast<unsigned char>(c);
         if (b == '\\') {
             out += "\\\\";
-        } else if (printable_ascii(c)) {
+        } else if (c >= ' ' && c <= '~') {
             out += c;
         } else {
             out += "\\x";
@@ -41,39 +27,25 @@ std::string quoted_for_message(const std::string& text, std::size_t max_chars) {
     return "'" + quote_for_message(text, max_chars) + "'";
 }
 
-std::string forename_problem(const std::string& name) {
-    if (name.size() > kMaxForenameLength) {
-        return "a forename has at most 12 characters: " + quoted_for_message(name);
+bool split_forenames(std::string_view text, Forenames& names, std::string& error) {
+    const ForenameRuling ruling = rule_forenames(text);
+    const std::string at_fault(text.substr(ruling.fault_begin, ruling.fault_size));
+    switch (ruling.fault) {
+        case ForenameFault::kNone:
+            names = Forenames{ruling.names[0], ruling.names[1]};
+            return true;
+        case ForenameFault::kTooMany:
+            error = "at most two names, separated by a comma: " + quoted_for_message(at_fault);
+            return false;
+        case ForenameFault::kTooLong:
+            error = "a forename has at most 12 characters: " + quoted_for_message(at_fault);
+            return false;
+        case ForenameFault::kNotPrintable:
+            error = "a forename may only hold printable ASCII characters: " +
+                    quoted_for_message(at_fault);
+            return false;
     }
-    for (const char c : name) {
-        if (!printable_ascii(c)) {
-            return "a forename may only hold printable ASCII characters: " +
-                   quoted_for_message(name);
-        }
-    }
-    return "";
-}
-
-bool split_forenames(const std::string& text, Capitals capitals, Forenames& names,
-                     std::string& error) {
-    const std::size_t comma = text.find(',');
-    if (comma != std::string::npos && text.find(',', comma + 1) != std::string::npos) {
-        error = "at most two names, separated by a comma: " + quoted_for_message(text);
-        return false;
-    }
-    Forenames split{trim_blanks(text.substr(0, comma)),
-                    comma == std::string::npos ? "" : trim_blanks(text.substr(comma + 1))};
-    for (std::string* name : {&split.first, &split.second}) {
-        error = forename_problem(*name);
-        if (!error.empty()) return false;
-        if (capitals == Capitals::kMake) {
-            for (char& c : *name) {
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            }
-        }
-    }
-    names = split;
-    return true;
+    return false;
 }
 
 }  // namespace pobo

@@ -13,7 +13,7 @@ ProgramConfig config_for_run(const std::optional<std::string>& names_option,
     if (names_option) {
         Forenames given;
         std::string error;
-        if (!split_forenames(*names_option, Capitals::kMake, given, error)) {
+        if (!split_forenames(*names_option, given, error)) {
             problem = "--names: " + error + "; playing with the built-in names";
             return config;
         }

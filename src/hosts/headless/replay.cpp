@@ -161,18 +161,13 @@ std::string text_screen_utf8(const TextScreen& text) {
 }
 
 bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) {
-        error = "--forenames takes two names separated by one comma, such as ANNA,BEN";
+    Forenames names;
+    if (!split_forenames(text, names, error)) {
+        error = "--forenames: " + error;
         return false;
     }
-    const std::string names[2] = {text.substr(0, comma), text.substr(comma + 1)};
-    for (const std::string& name : names) {
-        error = forename_problem(name);
-        if (!error.empty()) return false;
-    }
-    config.forename_1 = names[0];
-    config.forename_2 = names[1];
+    config.forename_1 = names.first;
+    config.forename_2 = names.second;
     return true;
 }
 

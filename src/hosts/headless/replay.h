@@ -50,8 +50,7 @@ bool write_indexed_png(const std::string& path, const Screen& screen);
 bool write_indexed_png(const std::string& path, const Screen& screen, std::string& error);
 std::string text_screen_utf8(const TextScreen& text);  // 25 lines, each ending in a newline
 
-// Forenames "A,B" for a run: exactly two (either may be empty, as in the
-// build), each checked as the build checks its forenames (shell/names.h).
+// Forenames "A,B" for a run, by the one rule for forenames (shell/names.h).
 bool parse_forenames(const std::string& text, ProgramConfig& config, std::string& error);
 
 }  // namespace pobo
