@@ -44,7 +44,7 @@ public:
                  std::optional<std::int64_t> until_ns = std::nullopt)
         : host_(machine, parse_script(script_text), until_ns, {}), scope_(machine) {
         machine.attach(&host_);
-        reset_program_globals(config);
+        reset_program_globals(config.forename_1, config.forename_2);
         start_graphics();
         build_note_table();
     }

@@ -77,7 +77,7 @@ public:
     WatchingRig(const std::string& script, std::int64_t until_ms)
         : host(machine, script, until_ms), scope_(machine) {
         machine.attach(&host);
-        reset_program_globals(names("", ""));
+        reset_program_globals("", "");
         start_graphics();
         build_note_table();
         host.key_tests.clear();  // start-up's own tests are not ours

@@ -15,6 +15,7 @@
 #include "hosts/headless/replay.h"
 #include "hosts/web/names.h"
 #include "shell/names.h"
+#include "text/message_text.h"
 
 namespace pobo::test {
 namespace {
@@ -110,8 +111,29 @@ TEST(Forenames, OneRuleForEveryWayOfGivingThem) {
     // The build's names go through the rule while the toy compiles.
     static_assert(rule_forenames(" anna , zoe ").names[1][0] == 'Z');
     static_assert(rule_forenames("ABCDEFGHIJKLM").fault == ForenameFault::kTooLong);
-    // A message shows at most 40 characters of what it quotes.
-    EXPECT_EQ(quoted_for_message(std::string(100, 'x')), "'" + std::string(40, 'x') + "...'");
+}
+
+// Outside text in a message: every byte shown, one line, cut when long.
+TEST(MessageText, EscapedAndQuoted) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        const char* escaped;
+        const char* quoted;
+    } cases[] = {
+        {"ANNA", "ANNA", "'ANNA'"},
+        {"a\\b\n", "a\\\\b\\x0a", "'a\\\\b\\x0a'"},
+        {"\0\x7f\xff\x1b[31m"s, "\\x00\\x7f\\xff\\x1b[31m", "'\\x00\\x7f\\xff\\x1b[31m'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escaped_for_message(c.text), c.escaped);
+        EXPECT_EQ(quoted_for_message(c.text), c.quoted);
+    }
+    // Cut after 60 characters unquoted, 40 quoted, unless told otherwise.
+    const std::string long_text(100, 'x');
+    EXPECT_EQ(escaped_for_message(long_text), std::string(60, 'x') + "...");
+    EXPECT_EQ(quoted_for_message(long_text), "'" + std::string(40, 'x') + "...'");
+    EXPECT_EQ(quoted_for_message(long_text, 100), "'" + long_text + "'");
 }
 
 TEST(Settings, FileLines) {

@@ -13,6 +13,7 @@
 #include "audio/speaker_synth.h"
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/replay.h"
+#include "text/message_text.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ void complain(const std::string& message) {
 
 // Outside text for a message: escaped and cut short.
 std::string in_quotes(const std::string& text) {
-    return "'" + pobo::quote_for_message(text) + "'";
+    return pobo::quoted_for_message(text, 60);
 }
 
 // A path for a message: escaped, and cut only when longer than any path.
 std::string path_in_quotes(const std::string& path) {
     constexpr std::size_t kLongestPath = 4096;  // PATH_MAX on Linux
-    return "'" + pobo::quote_for_message(path, kLongestPath) + "'";
+    return pobo::quoted_for_message(path, kLongestPath);
 }
 
 // A whole number of decimal digits from 0 to max.
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
     try {
         script = pobo::parse_script(script_text);
     } catch (const pobo::ScriptError& e) {
-        complain(pobo::quote_for_message(script_path, 4096) + ": " + e.what());
+        complain(pobo::escaped_for_message(script_path, 4096) + ": " + e.what());
         return kUsageError;
     }
 

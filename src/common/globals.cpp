@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "shell/program.h"
-
 namespace pobo {
 
 std::int16_t screen_max_x = 0;
@@ -22,12 +20,13 @@ void copy_name(std::array<char, 13>& to, const std::string& from) {
 }
 }  // namespace
 
-void reset_program_globals(const ProgramConfig& config) {
+void reset_program_globals(const std::string& given_forename_1,
+                           const std::string& given_forename_2) {
     screen_max_x = 0;
     screen_max_y = 0;
     max_colour = 0;
-    copy_name(forename_1, config.forename_1);
-    copy_name(forename_2, config.forename_2);
+    copy_name(forename_1, given_forename_1);
+    copy_name(forename_2, given_forename_2);
     greeted_name.fill('\0');
     note_table.fill(0);
     outer_angle = 0.0;  // the outer moon starts at 0 in the program's first Rocket

@@ -5,10 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace pobo {
-
-struct ProgramConfig;
 
 // Set by start_graphics, only read afterwards.
 extern std::int16_t screen_max_x;
@@ -26,6 +25,7 @@ extern std::array<std::uint16_t, 12> note_table;
 // The outer moon's angle of the rocket picture, kept for the whole run.
 extern double outer_angle;
 
-void reset_program_globals(const ProgramConfig& config);
+void reset_program_globals(const std::string& given_forename_1,
+                           const std::string& given_forename_2);
 
 }  // namespace pobo

@@ -162,7 +162,7 @@ ProgramConfig ProgramConfig::built_in() { return ProgramConfig{kBuiltForename1, 
 
 int run_program(Machine& m, const ProgramConfig& config) {
     MachineScope scope(m);
-    reset_program_globals(config);
+    reset_program_globals(config.forename_1, config.forename_2);
     try {
         key_loop();
     } catch (const ProgramExit& e) {

@@ -1,31 +1,8 @@
 #include "shell/names.h"
 
+#include "text/message_text.h"
+
 namespace pobo {
-
-std::string quote_for_message(std::string_view text, std::size_t max_shown) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    std::size_t shown = 0;
-    for (const char c : text) {
-        if (shown == max_shown) return out + "...";
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\\') {
-            out += "\\\\";
-        } else if (c >= ' ' && c <= '~') {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        }
-        ++shown;
-    }
-    return out;
-}
-
-std::string quoted_for_message(const std::string& text, std::size_t max_chars) {
-    return "'" + quote_for_message(text, max_chars) + "'";
-}
 
 bool split_forenames(std::string_view text, Forenames& names, std::string& error) {
     const ForenameRuling ruling = rule_forenames(text);

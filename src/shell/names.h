@@ -89,12 +89,4 @@ struct Forenames {
 // names left as they were, when the text breaks it.
 bool split_forenames(std::string_view text, Forenames& names, std::string& error);
 
-// Outside text made safe to quote in a message: bytes other than printable
-// ASCII written as \xNN, a backslash as \\, cut after max_shown characters
-// with "..." so that a huge line stays one readable line.
-std::string quote_for_message(std::string_view text, std::size_t max_shown = 60);
-
-// The same between single quotes, at most max_chars of it.
-std::string quoted_for_message(const std::string& text, std::size_t max_chars = 40);
-
 }  // namespace pobo

@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include "text/message_text.h"
+
 namespace pobo {
 
 bool parse_settings(const std::string& text, Settings& settings, std::string& error) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "text/message_text.h"
+
 namespace pobo {
 
 namespace {
@@ -166,7 +168,7 @@ Script parse_script(const std::string& text) {
                 }
                 if (!parse_key_name(w, key)) {
                     throw ScriptError(line_number,
-                                      "unknown key name '" + quote_for_message(w) + "'");
+                                      "unknown key name " + quoted_for_message(w, 60));
                 }
                 step.keys.push_back(key);
             }
@@ -190,7 +192,7 @@ Script parse_script(const std::string& text) {
                 step.kind = ScriptStep::Kind::kIdle;
             } else {
                 throw ScriptError(line_number,
-                                  "unknown command '" + quote_for_message(command) + "'");
+                                  "unknown command " + quoted_for_message(command, 60));
             }
         }
         script.steps.push_back(std::move(step));

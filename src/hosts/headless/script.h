@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "shell/names.h"  // quote_for_message
 
 namespace pobo {
 
