@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "audio/speaker_synth.h"
+#include "audio/wav_writer.h"
 #include "harness.h"
 
 namespace pobo::test {

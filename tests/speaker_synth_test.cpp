@@ -2,6 +2,7 @@
 // rendered sound (levels, frequency, silence), the WAV file and the live
 // event queue.
 #include "audio/speaker_synth.h"
+#include "audio/wav_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/speaker_synth.h"
+#include "audio/wav_writer.h"
 #include "hosts/headless/output_file.h"
 #include "hosts/headless/replay.h"
 #include "text/message_text.h"

@@ -27,7 +27,7 @@ static_assert(kMaxChunk + BandLimitedStep::kTaps + 1 < static_cast<std::int64_t>
 // 108 Hz wave every 5 ms) acts like a lopsided pulse wave and peaks higher
 // than any steady tone: about 3 dB above the steady worst case for any
 // pattern the toy plays. Small ears come first, so the gain allows for it.
-// TODO: re-measure whenever a filter or the step changes.
+// Re-measure it whenever a filter or the step changes.
 constexpr double kWorstPeakRatio = 1.75 * 1.41;
 constexpr double kWorstPeakRatioWithCone = 1.57 * 1.41;
 
@@ -39,7 +39,7 @@ constexpr double kDcBlockerHz = 5.0;
 
 // The cone: a small speaker in a metal case gives back less of the top end.
 // A first-order high shelf, -6 dB above its 4 kHz corner.
-// TODO: corner and depth chosen by ear, not measured on a real speaker.
+// Corner and depth are chosen by ear, not measured on a real speaker.
 constexpr double kConeCornerHz = 4000.0;
 constexpr double kConeTopGain = 0.5;
 

@@ -1,10 +1,4 @@
-// A 16-bit PCM mono WAV file: the 44-byte RIFF header of a canonical WAVE
-// file ("RIFF", "WAVE", a 16-byte "fmt " chunk, "data"), all little-endian.
-#include <cstdint>
-#include <cstdio>
-#include <vector>
-
-#include "audio/speaker_synth.h"
+#include "audio/wav_writer.h"
 
 namespace pobo::audio {
 

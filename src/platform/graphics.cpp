@@ -192,8 +192,8 @@ void setlinestyle(std::int16_t style, std::uint16_t pattern, std::int16_t thickn
     Machine& m = drawing_machine();
     m.gfx.line_style = style;
     // line_pattern holds the dots actually drawn. The program uses only
-    // solid and dotted lines.
-    // TODO: the centre and dashed styles (2, 3) are drawn solid.
+    // solid and dotted lines, so the centre and dashed styles (2, 3) are
+    // drawn solid.
     m.gfx.line_pattern = style == DOTTED_LINE      ? kDottedPattern
                          : style == kUserLineStyle ? pattern
                                                    : kSolidPattern;
