@@ -2,9 +2,12 @@
 #include <dirent.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -288,6 +291,23 @@ TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
          "--forenames: at most two names, separated by a comma: 'ANNA,BEN,CARL'"},
         {"a long second forename", "idle\n", "{tool} --forenames ANNA,ABCDEFGHIJKLM {script}", 2,
          "--forenames: a forename has at most 12 characters: 'ABCDEFGHIJKLM'"},
+        {"an empty --until", "idle\n", "{tool} --until '' {script}", 2,
+         "--until takes whole milliseconds from 0 to 86400000 (24 hours), not ''"},
+        {"an empty --time", "idle\n", "{tool} --time '' {script}", 2,
+         "--time takes whole seconds from 0 to 2147483647, not ''"},
+        {"an empty --png", "idle\n", "{tool} --png '' {script}", 2, "--png takes a file name, not ''"},
+        {"an empty --tones", "idle\n", "{tool} --tones '' {script}", 2,
+         "--tones takes a file name, not ''"},
+        {"an empty --wav", "idle\n", "{tool} --wav '' {script}", 2,
+         "--wav takes a file name, not ''"},
+        {"4000 texts of one moment", "idle\n",
+         "for i in $(seq 4000); do set -- \"$@\" --text-at 1000:{dir}/t.txt; done; "
+         "exec {tool} \"$@\" {script}",
+         0, "ended: waiting for a key", {"t.txt"}},
+        {"501 different moments", "idle\n",
+         "for i in $(seq 0 500); do set -- \"$@\" --png-at $i:{dir}/$i.png; done; "
+         "exec {tool} \"$@\" {script}",
+         2, "--png-at and --text-at ask for at most 500 different times together, not 501"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,7 +315,7 @@ TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
         EXPECT_EQ(run.status, c.status) << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
         EXPECT_EQ(run.left, c.left) << "no partial or temporary file is left";
-        if (!c.left.empty()) {
+        if (c.left.count("a.png") > 0) {
             EXPECT_EQ(run.old_png, "old\n");
         }
         EXPECT_LT(run.out.size(), 400u) << run.out;
@@ -307,6 +327,75 @@ TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
             EXPECT_EQ(run.out.find("ended:"), std::string::npos) << "nothing ran";
         }
     }
+}
+
+// A replay stopped by a quit signal while it writes a long WAV leaves no
+// hidden temporary file behind, and ends as the signal says.
+TEST(ReplayTool, QuitSignalsRemoveTheTemporaryOutput) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        char dir[] = "/tmp/pobo-replay-signal-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string folder = dir;
+        // Five hours of virtual time: gigabytes of sound, written for seconds.
+        std::ofstream(folder + "/script") << "idle\nat 18000000\nkey Enter\n";
+        const std::string wav = folder + "/long.wav";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The test may run where a shell ignores SIGINT; the tool would keep that.
+            for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+            std::freopen("/dev/null", "w", stdout);
+            execl(POBO_REPLAY_PATH, POBO_REPLAY_PATH, "--wav", wav.c_str(),
+                  (folder + "/script").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Waits for the hidden temporary file; the bound only guards against a hang.
+        auto hidden_files = [&folder] {
+            std::vector<std::string> names;
+            if (DIR* d = opendir(folder.c_str())) {
+                while (const dirent* e = readdir(d)) {
+                    const std::string name = e->d_name;
+                    if (name.rfind(".long.wav.", 0) == 0) names.push_back(name);
+                }
+                closedir(d);
+            }
+            return names;
+        };
+        int raw = 0;
+        bool exited = false;
+        for (int i = 0; i < 120000 && hidden_files().empty(); ++i) {
+            if (waitpid(pid, &raw, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            usleep(1000);
+        }
+        ASSERT_FALSE(exited) << "the run ended before it wrote, status " << raw;
+        ASSERT_FALSE(hidden_files().empty()) << "no temporary file appeared";
+        kill(pid, sig);
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << "status " << raw;
+        EXPECT_TRUE(hidden_files().empty()) << "the temporary file was left";
+        std::remove(wav.c_str());
+        std::remove((folder + "/script").c_str());
+        for (const std::string& name : hidden_files()) std::remove((folder + "/" + name).c_str());
+        EXPECT_EQ(rmdir(dir), 0) << "nothing else is left";
+    }
+}
+
+// Each moment asked for is kept once, and moments on an unchanged screen
+// share one copy of it.
+TEST(ReplayTool, SnapshotsShareUnchangedScreens) {
+    ReplayOptions options;
+    options.config = names("", "");
+    options.snapshot_ms.assign(4000, 500);
+    for (std::int64_t ms = 60000; ms < 60100; ++ms) options.snapshot_ms.push_back(ms);
+    const ReplayResult result = run_replay(parse_script("at 65000\nkey Esc\n"), options);
+    ASSERT_EQ(result.snapshots.size(), 101u);
+    std::set<const Screen*> copies;
+    for (const Snapshot& s : result.snapshots) copies.insert(s.screen.get());
+    EXPECT_EQ(copies.size(), 2u) << "one for the moment at 500 ms, one for the quiet screen later";
 }
 
 // The WAV written a block at a time holds the very samples of the whole

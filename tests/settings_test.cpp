@@ -68,10 +68,10 @@ TEST(Forenames, OneRuleForEveryWayOfGivingThem) {
         const char* web;
     } reasons[] = {
         {ForenameFault::kTooMany, "at most two names, separated by a comma: ", "at most two names"},
-        {ForenameFault::kTooLong, "a forename has at most 12 characters: ",
-         "a name has at most 12 characters"},
-        {ForenameFault::kNotPrintable, "a forename may only hold printable ASCII characters: ",
-         "no accents"},
+        {ForenameFault::kTooLong,
+         "a forename has at most 12 characters: ", "a name has at most 12 characters"},
+        {ForenameFault::kNotPrintable,
+         "a forename may only hold printable ASCII characters: ", "no accents"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(quoted_for_message(c.text));
@@ -90,7 +90,8 @@ TEST(Forenames, OneRuleForEveryWayOfGivingThem) {
         EXPECT_EQ(web::names_from_page(c.text, page, page_error), ok) << page_error;
         if (ok) {
             for (const auto& [first, second] :
-                 {std::pair{names.first, names.second}, std::pair{replay.forename_1, replay.forename_2},
+                 {std::pair{names.first, names.second},
+                  std::pair{replay.forename_1, replay.forename_2},
                   std::pair{page.forename_1, page.forename_2},
                   std::pair{std::string(ruling.names[0]), std::string(ruling.names[1])}}) {
                 EXPECT_EQ(first, c.first);
@@ -166,6 +167,10 @@ TEST(Settings, FileLines) {
         {"\x89PNG\r\n\x1a\n=\x00\x00"s, false, false, "", "",
          "line 1: not a setting (write key = value): '\\x89PNG'"},
         {"\x1a\x00=\x00"s, false, false, "", "", "line 1: unknown setting '\\x1a\\x00'"},
+        {"\xEF\xBB\xBFnames = ANNA\n", true, true, "ANNA", "", ""},  // an editor's byte-order mark
+        {"\xEF\xBB\xBF", true, false, "", "", ""},
+        {"# ANNA\n\xEF\xBB\xBFnames = ANNA\n", false, false, "", "",
+         "line 2: unknown setting '\\xef\\xbb\\xbfnames'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -238,6 +243,9 @@ TEST_F(SettingsFile, WhatIsReadAndWhatIsRefused) {
 TEST_F(SettingsFile, OptionThenFileThenBuild) {
     const std::string file = write("settings", "names = anna, ben\n");
     const std::string bad = write("bad", "names = ANNA,BEN,CARL\n");
+    // A path from the environment may hold any byte; messages stay one line.
+    const std::string odd = write("bad\nname", "names = ANNA,BEN,CARL\n");
+    ASSERT_EQ(mkdir((dir_ + "/odd\nfolder").c_str(), 0755), 0);
     const std::string built_1 = kBuiltForename1;
     const std::string built_2 = kBuiltForename2;
     const struct {
@@ -255,6 +263,9 @@ TEST_F(SettingsFile, OptionThenFileThenBuild) {
          "--names: a forename has at most 12 characters"},
         {std::nullopt, bad, built_1.c_str(), built_2.c_str(), "line 1: names: at most two names"},
         {std::nullopt, dir_, built_1.c_str(), built_2.c_str(), "is not a plain file"},
+        {std::nullopt, odd, built_1.c_str(), built_2.c_str(), "/bad\\x0aname', line 1: names: "},
+        {std::nullopt, dir_ + "/odd\nfolder", built_1.c_str(), built_2.c_str(),
+         "/odd\\x0afolder' is not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option.value_or("(no option)") + " " + c.path);
@@ -267,6 +278,7 @@ TEST_F(SettingsFile, OptionThenFileThenBuild) {
         } else {
             EXPECT_NE(problem.find(c.problem_part), std::string::npos) << problem;
             EXPECT_NE(problem.find("playing with the built-in names"), std::string::npos);
+            EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line";
         }
     }
 }

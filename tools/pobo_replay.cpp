@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,11 +22,15 @@ constexpr int kUsageError = 2;   // a bad option or script: nothing ran
 constexpr int kOutputError = 1;  // the run was made, an output could not be written
 constexpr int kWavRateHz = 48000;
 constexpr std::int64_t kMaxStartTimeS = 2147483647;  // a 32-bit clock's largest second
+// Each moment asked for by --png-at or --text-at keeps a copy of the screen
+// (300 KB) until the run ends: 500 of them hold at most 150 MB.
+constexpr std::size_t kMaxSnapshotTimes = 500;
 
 const char kLimits[] =
     "Limits: times (--until, --png-at, --text-at, and wait and at in a script) are at most\n"
     "86400000 ms (24 hours), and a run ends by then; --time is 0 to 2147483647 seconds;\n"
-    "a script holds at most 16 MiB; --wav holds at most 44739242 ms (the WAV format's 4 GB).\n"
+    "a script holds at most 16 MiB; --wav holds at most 44739242 ms (the WAV format's 4 GB);\n"
+    "--png-at and --text-at ask for at most 500 different times together.\n"
     "Outputs that are files are written whole or not at all.";
 
 void complain(const std::string& message) {
@@ -39,8 +44,7 @@ std::string in_quotes(const std::string& text) {
 
 // A path for a message: escaped, and cut only when longer than any path.
 std::string path_in_quotes(const std::string& path) {
-    constexpr std::size_t kLongestPath = 4096;  // PATH_MAX on Linux
-    return pobo::quoted_for_message(path, kLongestPath);
+    return pobo::quoted_for_message(path, pobo::kLongestPath);
 }
 
 // A whole number of decimal digits from 0 to max.
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     // A file size limit makes a write fail (and the tool say so) instead of
     // killing the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl-C or a kill during a long --wav leaves no hidden temporary file.
+    pobo::remove_temporary_output_on_quit_signals();
 
     CLI::App app{
         "Runs the toy headless in virtual time, fed by a key script, and records what it "
@@ -162,8 +168,18 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
 
+    // An option given an empty value is refused like any other bad value.
+    for (const auto& [option, path] :
+         {std::pair{"--png", &png_path}, std::pair{"--tones", &tones_path},
+          std::pair{"--wav", &wav_path}}) {
+        if (app.count(option) > 0 && path->empty()) {
+            complain(std::string(option) + " takes a file name, not ''");
+            return kUsageError;
+        }
+    }
+
     pobo::ReplayOptions options;
-    if (!time_text.empty()) {
+    if (app.count("--time") > 0) {
         std::int64_t time_s = 0;
         if (!parse_whole(time_text, kMaxStartTimeS, time_s)) {
             complain("--time takes whole seconds from 0 to " + std::to_string(kMaxStartTimeS) +
@@ -172,7 +188,7 @@ int main(int argc, char** argv) {
         }
         options.start_time_s = static_cast<std::int32_t>(time_s);
     }
-    if (!until_text.empty()) {
+    if (app.count("--until") > 0) {
         std::int64_t until_ms = 0;
         if (!parse_whole(until_text, pobo::kMaxVirtualMs, until_ms)) {
             complain("--until takes whole milliseconds from 0 to " +
@@ -188,7 +204,7 @@ int main(int argc, char** argv) {
                  " ms of sound (the WAV format's 4 GB), less than --until " + until_text);
         return kUsageError;
     }
-    if (!forenames.empty()) {
+    if (app.count("--forenames") > 0) {
         std::string error;
         if (!pobo::parse_forenames(forenames, options.config, error)) {
             complain(error);
@@ -209,6 +225,14 @@ int main(int argc, char** argv) {
             options.snapshot_ms.push_back(timed.ms);
         }
     }
+    std::sort(options.snapshot_ms.begin(), options.snapshot_ms.end());
+    options.snapshot_ms.erase(std::unique(options.snapshot_ms.begin(), options.snapshot_ms.end()),
+                              options.snapshot_ms.end());
+    if (options.snapshot_ms.size() > kMaxSnapshotTimes) {
+        complain("--png-at and --text-at ask for at most " + std::to_string(kMaxSnapshotTimes) +
+                 " different times together, not " + std::to_string(options.snapshot_ms.size()));
+        return kUsageError;
+    }
 
     std::string script_text;
     std::string read_error;
@@ -220,7 +244,7 @@ int main(int argc, char** argv) {
     try {
         script = pobo::parse_script(script_text);
     } catch (const pobo::ScriptError& e) {
-        complain(pobo::escaped_for_message(script_path, 4096) + ": " + e.what());
+        complain(pobo::escaped_for_message(script_path, pobo::kLongestPath) + ": " + e.what());
         return kUsageError;
     }
 

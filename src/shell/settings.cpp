@@ -6,7 +6,10 @@ namespace pobo {
 
 bool parse_settings(const std::string& text, Settings& settings, std::string& error) {
     Settings read = settings;
-    std::size_t line_start = 0;
+    // An editor may begin the file with a UTF-8 byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t line_start =
+        text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
     for (int line_number = 1; line_start < text.size(); ++line_number) {
         std::size_t line_end = text.find('\n', line_start);
         if (line_end == std::string::npos) line_end = text.size();

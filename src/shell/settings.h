@@ -4,7 +4,8 @@
 //
 // The file holds `key = value` lines; a line whose first non-blank
 // character is # is a comment, and blank lines are skipped. The one key is
-// `names`, for example `names = ANNA, BEN`.
+// `names`, for example `names = ANNA, BEN`. A UTF-8 byte-order mark at the
+// start is skipped.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,10 @@
 
 namespace pobo {
 
+// A path in a message is cut only when longer than any path (PATH_MAX on
+// Linux).
+inline constexpr std::size_t kLongestPath = 4096;
+
 // The text made safe to show: bytes other than printable ASCII written as
 // \xNN, a backslash as \\, cut after max_shown characters with "..." so
 // that a huge line stays one readable line. No quotes around it.

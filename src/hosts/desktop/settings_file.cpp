@@ -2,6 +2,7 @@
 
 #include "shell/names.h"
 #include "shell/settings.h"
+#include "text/message_text.h"
 
 namespace pobo::desktop {
 
@@ -30,7 +31,8 @@ ProgramConfig config_for_run(const std::optional<std::string>& names_option,
                 return config;
             case SettingsRead::kRead:
                 if (!parse_settings(text, settings, error)) {
-                    problem = path + ", " + error + "; playing with the built-in names";
+                    problem = quoted_for_message(path, kLongestPath) + ", " + error +
+                              "; playing with the built-in names";
                     return config;
                 }
                 names = settings.names;

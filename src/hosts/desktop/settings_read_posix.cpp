@@ -8,25 +8,29 @@
 #include <cstring>
 
 #include "hosts/desktop/settings_file.h"
+#include "text/message_text.h"
 
 namespace pobo::desktop {
 
 SettingsRead read_settings_file(const std::string& path, std::string& text, std::string& error) {
+    // The path comes from the environment: quoted, so that no byte of it
+    // can break the message's one line.
+    const std::string shown = quoted_for_message(path, kLongestPath);
     // Non-blocking, so that a named pipe in its place cannot hold the start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return SettingsRead::kMissing;
-        error = path + " cannot be read: " + std::strerror(errno);
+        error = shown + " cannot be read: " + std::strerror(errno);
         return SettingsRead::kFailed;
     }
     struct stat info {};
     SettingsRead result = SettingsRead::kFailed;
     if (::fstat(fd, &info) != 0) {
-        error = path + " cannot be read: " + std::strerror(errno);
+        error = shown + " cannot be read: " + std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        error = path + " is not a plain file";
+        error = shown + " is not a plain file";
     } else if (static_cast<std::size_t>(info.st_size) > kMaxSettingsBytes) {
-        error = path + " is larger than " + std::to_string(kMaxSettingsBytes) +
+        error = shown + " is larger than " + std::to_string(kMaxSettingsBytes) +
                 " bytes: not a settings file";
     } else {
         // One byte more than allowed, in case it grew since fstat.
@@ -41,9 +45,9 @@ SettingsRead read_settings_file(const std::string& path, std::string& text, std:
             have += static_cast<std::size_t>(got);
         }
         if (read_errno != 0) {
-            error = path + " cannot be read: " + std::strerror(read_errno);
+            error = shown + " cannot be read: " + std::strerror(read_errno);
         } else if (have > kMaxSettingsBytes) {
-            error = path + " is larger than " + std::to_string(kMaxSettingsBytes) +
+            error = shown + " is larger than " + std::to_string(kMaxSettingsBytes) +
                     " bytes: not a settings file";
         } else {
             read.resize(have);

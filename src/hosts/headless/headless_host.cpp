@@ -12,6 +12,9 @@ HeadlessHost::HeadlessHost(Machine& machine, Script script, std::optional<std::i
                            std::vector<std::int64_t> snapshot_ns)
     : machine_(machine), script_(std::move(script)), snapshot_due_ns_(std::move(snapshot_ns)) {
     std::sort(snapshot_due_ns_.begin(), snapshot_due_ns_.end());
+    // One copy per moment, however often it was asked for.
+    snapshot_due_ns_.erase(std::unique(snapshot_due_ns_.begin(), snapshot_due_ns_.end()),
+                           snapshot_due_ns_.end());
     if (until_ns) {
         until_ns_ = std::clamp<std::int64_t>(*until_ns, 0, kClockLimitNs);
         until_given_ = true;
@@ -62,8 +65,15 @@ void HeadlessHost::move_to(std::int64_t t_ns) {
     const std::int64_t limit_ns = std::min(t_ns, until_ns_);
     // The screen at a moment shows everything drawn before it: drawing is
     // done at once and its cost is waited out after.
-    while (next_snapshot_ < snapshot_due_ns_.size() && snapshot_due_ns_[next_snapshot_] <= limit_ns) {
-        snapshots_.push_back({snapshot_due_ns_[next_snapshot_], std::make_shared<Screen>(machine_.screen)});
+    while (next_snapshot_ < snapshot_due_ns_.size() &&
+           snapshot_due_ns_[next_snapshot_] <= limit_ns) {
+        // A screen unchanged since the last moment shares its copy (the
+        // version changes whenever anything visible may have changed).
+        const bool unchanged =
+            !snapshots_.empty() && snapshots_.back().screen->version == machine_.screen.version;
+        snapshots_.push_back(
+            {snapshot_due_ns_[next_snapshot_],
+             unchanged ? snapshots_.back().screen : std::make_shared<Screen>(machine_.screen)});
         ++next_snapshot_;
     }
     now_ns_ = std::max(now_ns_, limit_ns);
@@ -76,7 +86,8 @@ void HeadlessHost::move_to(std::int64_t t_ns) {
 
 std::int64_t HeadlessHost::next_wanted_ns() const {
     std::int64_t next = until_ns_;
-    if (next_snapshot_ < snapshot_due_ns_.size()) next = std::min(next, snapshot_due_ns_[next_snapshot_]);
+    if (next_snapshot_ < snapshot_due_ns_.size())
+        next = std::min(next, snapshot_due_ns_[next_snapshot_]);
     if (!arrivals_.empty()) next = std::min(next, arrivals_.front().at_ns);
     return std::max(next, now_ns_ + 1);
 }

@@ -1,5 +1,6 @@
 #include "hosts/headless/output_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,60 @@ bool write_flush_close(std::FILE* file, const std::function<bool(std::FILE*)>& w
         err = errno;
     }
     return ok;
+}
+
+// The temporary file being written, for the quit signals' handler: the
+// registry is written only with those signals blocked, and read only by the
+// handler, so the handler always sees a whole path or none. The name is
+// made from a real path (at most PATH_MAX, 4096) and a few characters more.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char g_temporary_path[4096 + 64] = {};
+volatile sig_atomic_t g_temporary_in_use = 0;
+
+sigset_t quit_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : kQuitSignals) sigaddset(&set, sig);
+    return set;
+}
+
+// Holds the quit signals back while the registry changes.
+class QuitSignalsHeld {
+public:
+    QuitSignalsHeld() {
+        const sigset_t set = quit_signal_set();
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~QuitSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    QuitSignalsHeld(const QuitSignalsHeld&) = delete;
+    QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// Only async-signal-safe calls: unlink, and raise with the default action
+// back in place (SA_RESETHAND), so that the process ends as the signal says.
+void on_quit_signal(int sig) {
+    if (g_temporary_in_use != 0) ::unlink(g_temporary_path);
+    ::raise(sig);
+}
+
+// mkstemp on the template, the name recorded for the handler in the same
+// breath. -1 with errno on failure.
+int make_registered_temporary(std::vector<char>& name) {
+    const QuitSignalsHeld held;
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0 && name.size() <= sizeof g_temporary_path) {
+        std::memcpy(g_temporary_path, name.data(), name.size());
+        g_temporary_in_use = 1;
+    }
+    return fd;
+}
+
+void forget_registered_temporary() {
+    const QuitSignalsHeld held;
+    g_temporary_in_use = 0;
 }
 
 std::string folder_of(const std::string& path) {
@@ -76,7 +131,7 @@ bool write_output_file(const std::string& path, const std::function<bool(std::FI
     const std::string temp = folder_of(target) + "/." + name_of(target) + ".XXXXXX";
     std::vector<char> temp_name(temp.begin(), temp.end());
     temp_name.push_back('\0');
-    const int fd = ::mkstemp(temp_name.data());
+    const int fd = make_registered_temporary(temp_name);
     if (fd < 0) {
         error = reason(errno);
         return false;
@@ -101,7 +156,20 @@ bool write_output_file(const std::string& path, const std::function<bool(std::FI
         ::unlink(temp_name.data());
         error = reason(err);
     }
+    forget_registered_temporary();
     return ok;
+}
+
+void remove_temporary_output_on_quit_signals() {
+    for (const int sig : kQuitSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = on_quit_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 }  // namespace pobo

@@ -17,4 +17,9 @@ namespace pobo {
 bool write_output_file(const std::string& path, const std::function<bool(std::FILE*)>& write,
                        std::string& error);
 
+// From now on SIGINT, SIGTERM and SIGHUP first remove the temporary file of
+// an output being written, then end the process as the signal does. A
+// signal the process was started ignoring stays ignored.
+void remove_temporary_output_on_quit_signals();
+
 }  // namespace pobo
