@@ -18,6 +18,11 @@ if [ "${1:-play}" = test ]; then
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
 fi
+# "package": what the README's Debian package needs besides the build
+# (dpkg-dev comes with build-essential; CPack reads the binaries' types with file).
+if [ "${1:-play}" = package ]; then
+    packages+=(file)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
