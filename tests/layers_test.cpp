@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,37 @@ const std::vector<std::vector<std::string>> kFloors = {
 // Headers generated into the build, by the floor they belong to.
 const std::vector<std::pair<std::string, std::string>> kGenerated = {{"forenames.h", "shell"}};
 
-// System headers only a host may include.
-const std::regex kSystemOnly(
-    R"(#\s*include\s*<(unistd\.h|fcntl\.h|sys/|SDL|emscripten|windows\.h|pthread\.h|signal\.h|csignal|dirent\.h|X11/))");
+// System headers (or the starts of their paths) only a host may include.
+const std::vector<std::string> kSystemOnly = {
+    "unistd.h",  "fcntl.h",  "sys/",    "SDL",      "emscripten", "windows.h",
+    "pthread.h", "signal.h", "csignal", "dirent.h", "X11/",
+};
+
+struct Include {
+    char opening = 0;  // '"' or '<'; 0 when the line is no #include
+    std::string path;
+};
+
+// The #include on a line, if there is one.
+Include include_on(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return {};
+    const char closing = line[at] == '"' ? '"' : '>';
+    const std::size_t end = line.find(closing, at + 1);
+    if (end == std::string::npos) return {};
+    return {line[at], line.substr(at + 1, end - at - 1)};
+}
+
+bool system_only(const std::string& path) {
+    for (const std::string& start : kSystemOnly) {
+        if (path.compare(0, start.size(), start) == 0) return true;
+    }
+    return false;
+}
 
 int floor_of(const std::string& folder) {
     for (std::size_t floor = 0; floor < kFloors.size(); ++floor) {
@@ -50,7 +77,6 @@ std::string included_folder(const std::string& path) {
 // Every upward or sideways include, and every system header below the
 // hosts, in the files under root, as "file: include" lines.
 std::vector<std::string> faults_under(const fs::path& root) {
-    const std::regex quoted_include(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<std::string> faults;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
@@ -64,14 +90,14 @@ std::vector<std::string> faults_under(const fs::path& root) {
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
-            std::smatch match;
-            if (std::regex_search(line, match, quoted_include)) {
-                const std::string to = included_folder(match[1]);
+            const Include include = include_on(line);
+            if (include.opening == '"') {
+                const std::string to = included_folder(include.path);
                 const int to_floor = floor_of(to);
                 if (to_floor >= 0 && to != folder && to_floor <= floor) {
                     faults.push_back(relative.string() + ": " + line);
                 }
-            } else if (floor > 0 && std::regex_search(line, kSystemOnly)) {
+            } else if (include.opening == '<' && floor > 0 && system_only(include.path)) {
                 faults.push_back(relative.string() + ": " + line);
             }
         }
