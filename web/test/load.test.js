@@ -39,6 +39,12 @@ async function waitUntil(page, predicate, arg) {
     await page.waitForFunction(predicate, arg, {timeout: kWaitMs, polling: 20});
 }
 
+// A file's name as the sources give it: the build adds a hash of its
+// content (pobo-klimpa.0123456789ab.wasm, web/stage.js).
+function unhashedName(name) {
+    return name.replace(/\.[0-9a-f]{12}(\.[^.]+)$/, '$1');
+}
+
 // The page's files, each broken in its own way under /CASE/: a fault is
 // {file, how}, how one of missing, cut (the length announced, half sent,
 // the connection dropped), damaged (every byte sent, the wrong ones) and
@@ -60,7 +66,7 @@ function startFaultyServer(faults) {
         let body = fs.readFileSync(filePath);
         let type = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'}[path.extname(filePath)] ||
                    'application/octet-stream';
-        if (fault && fault.file === path.basename(filePath)) {
+        if (fault && fault.file === unhashedName(path.basename(filePath))) {
             if (fault.how === 'missing') {
                 response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found');
                 return;
@@ -97,7 +103,9 @@ test('every load failure is named on the page, with its cause', async () => {
         for (const [name, [fault, message]] of Object.entries(table)) {
             await page.unrouteAll();
             if (fault.how === 'blocked') {
-                await page.route(`**/${name}/${fault.file}`, (route) => route.abort('blockedbyclient'));
+                await page.route((url) => url.pathname.startsWith(`/${name}/`) &&
+                                         unhashedName(path.basename(url.pathname)) === fault.file,
+                                 (route) => route.abort('blockedbyclient'));
             }
             await page.goto(`${base}/${name}/index.html`, {waitUntil: 'commit'});
             await waitUntil(page, () => window.pobo !== undefined && window.pobo.state !== 'loading');
@@ -127,7 +135,8 @@ test('a .wasm served with another type than application/wasm is fetched once, an
         await waitUntil(page, () => window.pobo !== undefined && window.pobo.state === 'ready');
         await page.keyboard.press('Enter');
         await waitUntil(page, () => window.pobo.state === 'running' && window.pobo.module.waitingForKey);
-        assert.equal(requests.get('/untyped/pobo-klimpa.wasm'), 1);
+        assert.deepEqual([...requests].filter(([name]) => /^\/untyped\/pobo-klimpa\.\w+\.wasm$/.test(name))
+                                          .map(([, count]) => count), [1]);
         assert.deepEqual(problems, []);
     } finally {
         await page.close();
