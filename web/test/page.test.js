@@ -418,8 +418,14 @@ test('the scheduled tones, rendered through an OfflineAudioContext, sound at the
     await renderPage.waitForFunction(() => window.pobo.state === 'ready', null, {timeout: 60000, polling: 20});
     const findings = await renderPage.evaluate(async (tones) => {
         const rate = 48000;
+        // The module the page compiled (its file's name carries a hash).
+        const {compiled} = await window.poboLoading;
         const module = await createPoboKlimpa({
-            canvas: document.createElement('canvas'), textCanvas: document.createElement('canvas')});
+            canvas: document.createElement('canvas'), textCanvas: document.createElement('canvas'),
+            instantiateWasm: (imports, receive) => {
+                WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
+                return {};
+            }});
         const leadS = 0.02;
         const toS = (ms) => (ms - tones[0].ms) / 1000 + leadS;
         const length = Math.ceil((toS(tones[tones.length - 1].ms) + 0.05) * rate);
