@@ -69,6 +69,7 @@ async function loadToy(page, url, logoHash) {
         readyMs: window.pobo.readyAt,
         keyMs: window.pobo.startKeyAt,
         logoMs: window.pobo.frames.find((f) => f.hash === hash).at,
+        firstFrameMs: window.pobo.frames[0].at,  // the program's first frame (its cleared screen)
     }), logoHash);
 }
 
@@ -86,6 +87,9 @@ function report(name, loads, programMs) {
     console.log(`  navigation to ready:        ${summary(loads.map((l) => l.readyMs))}`);
     console.log(`  navigation to logo:         ${summary(loads.map((l) => l.logoMs))}`);
     console.log(`  key to logo:                ${summary(loads.map((l) => l.logoMs - l.keyMs))}`);
+    if (loads[0].firstFrameMs !== undefined) {
+        console.log(`  key to first frame:         ${summary(loads.map((l) => l.firstFrameMs - l.keyMs))}`);
+    }
     if (programMs !== undefined) {
         console.log(`  ... less the program's own ${programMs} ms: ` +
                     `${summary(loads.map((l) => l.logoMs - l.keyMs - programMs))}`);
