@@ -10,7 +10,8 @@
 // means the same bytes: a page can never get one build's index.html with
 // another build's scripts, and a browser may keep such a file for good.
 // Where the page or the manifest names a file as "./NAME" (quoted), the
-// hashed name is put in; plain mentions (the page's messages) stay.
+// hashed name is put in (a NAME not given is an error); plain mentions (the
+// page's messages) stay.
 //
 // The service worker gets the list of every file the page loads, and the
 // build's version (a hash of the page, which names all the others): the
@@ -35,11 +36,15 @@ function hashedName(name, bytes) {
     return `${path.basename(name, extension)}.${hashOf(bytes)}${extension}`;
 }
 
-// text with every quoted "./NAME" of a file in `names` (a Map of name to
-// hashed name) replaced by its hashed name.
-function rewriteReferences(text, names) {
-    return text.replace(/(["'])\.\/([\w.-]+)\1/g, (whole, quote, name) =>
-        names.has(name) ? `${quote}${names.get(name)}${quote}` : whole);
+// text with every quoted "./NAME" replaced by the hashed name `names` (a
+// Map of name to hashed name) gives it. A file named so that is not among
+// the page's files is a fault of the build: the page would load it from
+// the network, and offline not at all.
+function rewriteReferences(text, names, where) {
+    return text.replace(/(["'])\.\/([\w.-]+)\1/g, (whole, quote, name) => {
+        if (!names.has(name)) throw new Error(`${where} names ./${name}, which is not among the page's files`);
+        return `${quote}${names.get(name)}${quote}`;
+    });
 }
 
 // Writes a file whole: a server serving OUTDIR meanwhile never sends half of one.
@@ -58,11 +63,11 @@ function stage(outDir, pagePath, workerPath, files) {
     for (const file of ordered) {
         const name = path.basename(file);
         let bytes = fs.readFileSync(file);
-        if (kDocuments.has(path.extname(file))) bytes = Buffer.from(rewriteReferences(bytes.toString('utf8'), names));
+        if (kDocuments.has(path.extname(file))) bytes = Buffer.from(rewriteReferences(bytes.toString('utf8'), names, name));
         names.set(name, hashedName(name, bytes));
         contents.set(names.get(name), bytes);
     }
-    const page = rewriteReferences(fs.readFileSync(pagePath, 'utf8'), names);
+    const page = rewriteReferences(fs.readFileSync(pagePath, 'utf8'), names, path.basename(pagePath));
     const version = hashOf(page);
     // The page itself is kept as './', the address the page is opened at.
     const kept = ['./', ...contents.keys()];
