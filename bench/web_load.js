@@ -34,6 +34,7 @@ const {runReplay} = require(path.join(kRepoRoot, 'web', 'test', 'replay.js'));
 const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
 const kLoads = Number(process.argv[2] || 10);
 const kLogoMs = 1000;  // the logo stands finished while its tune plays
+const kLogoSearchMs = 200;  // the program finishes the logo well before this
 
 // The floor: the least a page can do for a key.
 const kFloorPage = `<!doctype html><canvas id=c width=640 height=480></canvas><script>
@@ -68,6 +69,7 @@ async function loadToy(page, url, logoHash) {
         readyMs: window.pobo.readyAt,
         keyMs: window.pobo.startKeyAt,
         logoMs: window.pobo.frames.find((f) => f.hash === hash).at,
+        firstFrameMs: window.pobo.frames[0].at,  // the program's first frame (its cleared screen)
     }), logoHash);
 }
 
@@ -80,11 +82,18 @@ async function loadFloor(page, url) {
                                  logoMs: window.bench.frameAt}));
 }
 
-function report(name, loads) {
+function report(name, loads, programMs) {
     console.log(`${name}:`);
     console.log(`  navigation to ready:        ${summary(loads.map((l) => l.readyMs))}`);
     console.log(`  navigation to logo:         ${summary(loads.map((l) => l.logoMs))}`);
     console.log(`  key to logo:                ${summary(loads.map((l) => l.logoMs - l.keyMs))}`);
+    if (loads[0].firstFrameMs !== undefined) {
+        console.log(`  key to first frame:         ${summary(loads.map((l) => l.firstFrameMs - l.keyMs))}`);
+    }
+    if (programMs !== undefined) {
+        console.log(`  ... less the program's own ${programMs} ms: ` +
+                    `${summary(loads.map((l) => l.logoMs - l.keyMs - programMs))}`);
+    }
 }
 
 // The pages to time: this build, and another one (an earlier build, say)
@@ -95,9 +104,21 @@ function pagesToTime() {
     return pages;
 }
 
+// The program's own time from its start to the finished logo: the first
+// machine millisecond at which pobo-replay shows it. The program draws the
+// logo at its own pace (the period costs of its drawing), which the page
+// keeps as every host does: no page can show the finished logo sooner
+// after its key.
+function programLogoMs(logoHash) {
+    const moments = Array.from({length: kLogoSearchMs + 1}, (_, ms) => ms);
+    const replay = runReplay({script: 'idle\n', startTimeS: 0, snapshotsMs: moments});
+    return moments.find((ms) => frameHash(toRgba(replay.screenAt(ms))) === logoHash);
+}
+
 async function main() {
     const logo = runReplay({script: 'idle\n', startTimeS: 0, snapshotsMs: [kLogoMs]}).screenAt(kLogoMs);
     const logoHash = frameHash(toRgba(logo));
+    const programMs = programLogoMs(logoHash);
     const pages = pagesToTime();
     for (const each of pages) {
         each.server = await serve(each.dir, 0);
@@ -143,8 +164,9 @@ async function main() {
     console.log(`${kLoads} loads each, ${new Date().toISOString()}, ${os.cpus().length} cores, load average ` +
                 `${startLoad.toFixed(1)} at the start, ${os.loadavg()[0].toFixed(1)} at the end`);
     for (const each of all) {
-        report(`${each.name}, cold (a fresh browser profile per load)`, each.cold);
-        report(`${each.name}, warm (reloads in one browser)`, each.warm);
+        const own = each === floor ? undefined : programMs;
+        report(`${each.name}, cold (a fresh browser profile per load)`, each.cold, own);
+        report(`${each.name}, warm (reloads in one browser)`, each.warm, own);
     }
 
     for (const each of pages) {

@@ -12,6 +12,8 @@ if [ "${1:-play}" = test ]; then
     packages+=(pulseaudio pulseaudio-utils libpulse-dev)
     # --- The web build and its tests in Chromium (README: "Play it in a browser").
     packages+=(emscripten chromium)
+    # --- The page tests in Firefox too.
+    packages+=(firefox-esr)
     # tests/package_check.sh: CPack's Debian generator reads the binaries'
     # types with file(1), which a minimal Debian lacks.
     packages+=(file)

@@ -10,11 +10,18 @@
 // ever served, and only for GET and HEAD; a request that cannot name such a
 // file gets 400, 403, 404 or 405, never a file from elsewhere and never the
 // end of the server.
+//
+// Files are sent compressed (gzip, or brotli where the browser takes it)
+// when that makes them smaller: each is compressed once and kept in memory
+// until it changes. A file whose name carries its content's hash
+// (NAME.HASH.EXT, as web/stage.js writes them) never changes, and browsers
+// may keep it for good; the others are checked each time (ETag, 304).
 'use strict';
 
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const kDefaultFolder = path.join(__dirname, '..', 'build-web', 'web');
 const kDefaultPort = 8080;
@@ -32,6 +39,40 @@ const kTypes = {
     '.svg': 'image/svg+xml',
     '.ico': 'image/x-icon',
 };
+
+// Names with a content hash, as web/stage.js writes them.
+const kHashedName = /\.[0-9a-f]{12}\.[a-z]+$/;
+// Smaller files are sent as they are: compressing them saves nothing.
+const kCompressFromBytes = 256;
+const kCompressible = /^(text\/|application\/(wasm|json|manifest\+json)|image\/svg\+xml)/;
+
+// The encodings the request accepts that we give, best first.
+function acceptedEncodings(request) {
+    const accepted = new Set();
+    for (const part of String(request.headers['accept-encoding'] || '').split(',')) {
+        const [name, ...options] = part.trim().toLowerCase().split(';');
+        const refused = options.some((option) => /^\s*q\s*=\s*0(\.0*)?\s*$/.test(option));
+        if (name && !refused) accepted.add(name);
+    }
+    return ['br', 'gzip'].filter((name) => accepted.has(name));
+}
+
+// Compressed copies, by file, kept while the file's tag stays the same.
+const compressedCopies = new Map();
+
+function compressedCopy(file, tag, body, encoding) {
+    let copies = compressedCopies.get(file);
+    if (!copies || copies.tag !== tag) {
+        copies = {tag, byEncoding: new Map()};
+        compressedCopies.set(file, copies);
+    }
+    if (!copies.byEncoding.has(encoding)) {
+        copies.byEncoding.set(encoding, encoding === 'br'
+            ? zlib.brotliCompressSync(body, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}})
+            : zlib.gzipSync(body, {level: 9}));
+    }
+    return copies.byEncoding.get(encoding);
+}
 
 function answer(response, status, text, head = false) {
     const body = Buffer.from(`${text}\n`);
@@ -103,15 +144,32 @@ async function handle(root, request, response) {
     // Browsers keep the files but ask each time whether they changed
     // (no-cache); an unchanged file is answered without its body, so the
     // service worker's keeping the page's files costs no second download.
-    const tag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs).toString(16)}"`;
+    const type = kTypes[path.extname(found.file).toLowerCase()] || 'application/octet-stream';
+    const fileTag = `${stat.size.toString(16)}-${Math.round(stat.mtimeMs).toString(16)}`;
+    let encoding = null;
+    if (kCompressible.test(type) && body.length >= kCompressFromBytes) {
+        for (const each of acceptedEncodings(request)) {
+            const copy = compressedCopy(found.file, fileTag, body, each);
+            if (copy.length < body.length) {
+                encoding = each;
+                body = copy;
+                break;
+            }
+        }
+    }
+    // Each encoding of a file is its own version to a cache: its own tag.
+    const tag = `"${fileTag}${encoding ? `-${encoding}` : ''}"`;
     const headers = {
-        'Content-Type': kTypes[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
-        'Cache-Control': 'no-cache',
+        'Content-Type': type,
+        'Cache-Control': kHashedName.test(path.basename(found.file)) ? 'public, max-age=31536000, immutable' : 'no-cache',
         'ETag': tag,
         'Last-Modified': stat.mtime.toUTCString(),
         'X-Content-Type-Options': 'nosniff',
+        ...(kCompressible.test(type) ? {'Vary': 'Accept-Encoding'} : {}),
+        ...(encoding ? {'Content-Encoding': encoding} : {}),
     };
-    if (request.headers['if-none-match'] === tag) {
+    const asked = String(request.headers['if-none-match'] || '').split(',').map((each) => each.trim().replace(/^W\//, ''));
+    if (asked.includes(tag)) {
         response.writeHead(304, headers).end();
         return;
     }

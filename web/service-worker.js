@@ -1,11 +1,23 @@
 // Keeps the page's files, so that the toy, once opened, starts without the
-// network. The build writes its version below: a hash of the page's files,
-// so a new build is a new service worker whose cache replaces the old one.
+// network. The build (web/stage.js) writes below its version and the list
+// of every file the page loads; each file but the page carries a hash of
+// its content in its name, so one name is always the same bytes.
+//
+// One build at a time: the page is asked from the network first (a new
+// build is played at the next visit) and taken from the cache only when the
+// network does not answer; the files it names come from the cache that
+// holds them, else from the network. An old page thus finds its own files
+// and a new page its own: never a mix. A new build is a new worker, which
+// keeps its whole set before it takes over and then drops the old one.
 'use strict';
 
 const kVersion = '@POBO_WEB_VERSION@';
-const kCache = `pobo-klimpa-${kVersion}`;
-const kFiles = ['./', 'index.html', 'pobo-klimpa.js', 'pobo-klimpa.wasm', 'manifest.webmanifest', 'pobo-klimpa.svg'];
+const kCachePrefix = 'pobo-klimpa-';
+const kCache = `${kCachePrefix}${kVersion}`;
+const kFiles = '@POBO_WEB_FILES@';
+// How long the page waits for the network before it starts from the cache
+// (a network that is there but does not answer). TODO: a guess.
+const kPageWaitMs = 3000;
 
 self.addEventListener('install', (event) => {
     // One build's files, all together, or the install fails and the old
@@ -19,16 +31,27 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
     event.waitUntil(caches.keys()
-        .then((names) => Promise.all(names.filter((name) => name.startsWith('pobo-klimpa-') && name !== kCache)
+        .then((names) => Promise.all(names.filter((name) => name.startsWith(kCachePrefix) && name !== kCache)
                                           .map((name) => caches.delete(name))))
         .then(() => self.clients.claim()));
 });
 
-// The page's files come from the cache (the address's parameters aside);
-// anything else from the network.
+// The page: from the network, else (no answer, or none soon enough) the
+// kept one, whatever the address's parameters.
+function pageFromNetworkFirst(request) {
+    const kept = () => caches.open(kCache).then((cache) => cache.match('./'));
+    const network = fetch(request);
+    const late = new Promise((resolve) => setTimeout(resolve, kPageWaitMs)).then(kept);
+    return Promise.race([network.catch(kept), late])
+        .then((response) => response || network);
+}
+
 self.addEventListener('fetch', (event) => {
-    if (event.request.method !== 'GET') return;
-    event.respondWith(caches.open(kCache)
-        .then((cache) => cache.match(event.request, {ignoreSearch: true}))
-        .then((cached) => cached || fetch(event.request)));
+    const request = event.request;
+    if (request.method !== 'GET') return;
+    if (request.mode === 'navigate') {
+        event.respondWith(pageFromNetworkFirst(request));
+        return;
+    }
+    event.respondWith(caches.match(request, {ignoreSearch: true}).then((cached) => cached || fetch(request)));
 });

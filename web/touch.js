@@ -288,10 +288,15 @@
             block.style.fontSize = Math.round(keyPx * 0.5) + 'px';
         });
         const room = plan.picture;
+        // The picture's edges on device pixels: at a scale of no whole
+        // number of device pixels (a phone's 1170 across for 640), its size
+        // is cut to the device pixel below, its shape kept to within one.
+        const ratio = window.devicePixelRatio || 1;
+        const toDevicePixel = (px) => Math.floor(px * ratio + 1e-6) / ratio;
         for (const canvas of canvases) {
             const scale = pictureScale(room.width, room.height, canvas.width, canvas.height);
-            const width = canvas.width * scale;
-            const height = canvas.height * scale;
+            const width = toDevicePixel(canvas.width * scale);
+            const height = toDevicePixel(width * canvas.height / canvas.width);
             canvas.style.position = 'fixed';
             place(canvas, {left: room.left + Math.floor((room.width - width) / 2),
                            top: room.top + Math.floor((room.height - height) / 2), width, height});

@@ -2,31 +2,33 @@
 // toy in src/hosts/web/names.cpp): #names=anna,ben greets ANNA and BEN as
 // `pobo-replay --forenames ANNA,BEN` does, the page remembers them, #names=
 // forgets them, and names the toy cannot use leave a note and the built-in
-// names (none in this build).
+// names (none in this build). In Chromium or Firefox (POBO_BROWSER).
 'use strict';
 
 const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
 
-const {startBrowser, waitUntil, waitForIdle, captureScreen, screenDifference, replayOfPage} =
+const {launchBrowser} = require('./browser.js');
+const {startServer, waitUntil, waitForIdle, captureScreen, screenDifference, replayOfPage} =
     require('./touch_driver.js');
 
 const kStoreKey = 'pobo-klimpa-names';
 
-let shared = null;
-let context = null;  // one browser profile: what the page remembers stays between the tests
+let shared = null;   // the page's server
+let browser = null;  // one browser profile: what the page remembers stays between the tests
 let page = null;
 
 before(async () => {
-    shared = await startBrowser();
-    context = await shared.browser.newContext({viewport: {width: 800, height: 600}});
-    page = await context.newPage();
+    shared = await startServer();
+    browser = await launchBrowser({viewport: {width: 800, height: 600}});
+    page = browser.page;
     page.problems = [];
     page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
 });
 
 after(async () => {
-    if (shared) await shared.close();
+    if (browser) await browser.close();
+    if (shared) shared.close();
 });
 
 // Opens the page with this fragment and says which names it took, and

@@ -1,4 +1,5 @@
-// The web build end to end, in Debian's Chromium: the page is played with
+// The web build end to end, in Debian's Chromium or firefox-esr
+// (POBO_BROWSER, web/test/browser.js): the page is played with
 // real key presses and compared, screen by screen and tone by tone, with
 // pobo-replay fed the same keys at the same machine times. Screens are
 // compared twice: as the canvas holds them, and as a person sees them (a
@@ -14,7 +15,10 @@
 //
 //   POBO_WEB_DIR   the built page (default build-web/web)
 //   POBO_REPLAY    pobo-replay (default build/pobo-replay, else build-webref/)
-//   POBO_CHROMIUM  the browser (default /usr/bin/chromium)
+//   POBO_BROWSER   chromium (default) or firefox
+//
+// Firefox here has no sound output (its audio context never runs), so the
+// tones' scheduling on the audio clock is checked in Chromium only.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -24,7 +28,7 @@ const zlib = require('node:zlib');
 const {after, before, test} = require('node:test');
 
 const {serve} = require('../serve.js');
-const {launchBrowser} = require('./browser.js');
+const {launchBrowser, kEngine} = require('./browser.js');
 const {captureScreen, screenDifference} = require('./screens.js');
 const {frameHash, readRgbPng, toRgba} = require('./png.js');
 const {keyName, runReplay} = require('./replay.js');
@@ -258,8 +262,11 @@ function expectedPixel(screen, {x, y}) {
 
 test('the page fits its size budget: all its files together at most 100 KB gzipped', () => {
     const names = fs.readdirSync(kWebDir).sort();
+    // The build names each file but the page and its service worker with a
+    // hash of its content (web/stage.js).
+    const unhashed = names.map((name) => name.replace(/\.[0-9a-f]{12}(\.[^.]+)$/, '$1'));
     for (const name of ['index.html', 'pobo-klimpa.js', 'pobo-klimpa.wasm', 'service-worker.js', 'manifest.webmanifest']) {
-        assert.ok(names.includes(name), `${name} is missing from ${kWebDir}`);
+        assert.ok(unhashed.includes(name), `${name} is missing from ${kWebDir}`);
     }
     const sizes = names.map((name) => [name, zlib.gzipSync(fs.readFileSync(path.join(kWebDir, name)), {level: 9}).length]);
     const total = sizes.reduce((sum, [, size]) => sum + size, 0);
@@ -383,7 +390,9 @@ test('the page plays the tones of the replay, at the same machine times', () => 
     }
 });
 
-test('the page scheduled every change on the audio clock at its exact distance from the others', () => {
+const kNeedsSound = {skip: kEngine === 'firefox' ? 'Firefox here has no sound output' : false};
+
+test('the page scheduled every change on the audio clock at its exact distance from the others', kNeedsSound, () => {
     const tones = run.toneLog;
     assert.ok(tones.every((t) => t.scheduled !== null), 'sound was not running for every change');
     assert.deepEqual(tones.filter((t) => t.scheduled.late).map((t) => t.ms), [], 'changes that came too late');
@@ -402,15 +411,21 @@ test('the page scheduled every change on the audio clock at its exact distance f
     if (moved.length > 0) console.log(`# the audio clock was tied anew at ${moved.join(', ')}`);
 });
 
-test('the scheduled tones, rendered through an OfflineAudioContext, sound at their times and pitches', async () => {
+test('the scheduled tones, rendered through an OfflineAudioContext, sound at their times and pitches', kNeedsSound, async () => {
     // A page of its own (the toy's module for its speaker), rendering at 48 kHz.
     const renderPage = await browser.context.newPage();
     await renderPage.goto(`http://127.0.0.1:${server.address().port}/index.html`);
     await renderPage.waitForFunction(() => window.pobo.state === 'ready', null, {timeout: 60000, polling: 20});
     const findings = await renderPage.evaluate(async (tones) => {
         const rate = 48000;
+        // The module the page compiled (its file's name carries a hash).
+        const {compiled} = await window.poboLoading;
         const module = await createPoboKlimpa({
-            canvas: document.createElement('canvas'), textCanvas: document.createElement('canvas')});
+            canvas: document.createElement('canvas'), textCanvas: document.createElement('canvas'),
+            instantiateWasm: (imports, receive) => {
+                WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
+                return {};
+            }});
         const leadS = 0.02;
         const toS = (ms) => (ms - tones[0].ms) / 1000 + leadS;
         const length = Math.ceil((toS(tones[tones.length - 1].ms) + 0.05) * rate);

@@ -11,6 +11,7 @@ const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const {after, before, test} = require('node:test');
 
 const kServeJs = path.join(__dirname, '..', 'serve.js');
@@ -51,7 +52,8 @@ after(() => {
 });
 
 // One request with the path sent exactly as written (no normalising by a
-// client library): {status, type, body}.
+// client library): {status, type, length, tag, body} and, for a closer
+// look, {headers, bytes}.
 function rawRequest(requestPath, method = 'GET', headers = {}) {
     return new Promise((resolve, reject) => {
         const request = http.request({host: '127.0.0.1', port, method, path: requestPath, headers, timeout: kTimeoutMs},
@@ -61,7 +63,8 @@ function rawRequest(requestPath, method = 'GET', headers = {}) {
                 response.on('end', () => resolve({status: response.statusCode, type: response.headers['content-type'],
                                                    length: response.headers['content-length'],
                                                    tag: response.headers.etag,
-                                                   body: Buffer.concat(chunks).toString()}));
+                                                   body: Buffer.concat(chunks).toString(),
+                                                   headers: response.headers, bytes: Buffer.concat(chunks)}));
             });
         request.on('timeout', () => request.destroy(new Error(`no answer to ${requestPath} in ${kTimeoutMs} ms`)));
         request.on('error', reject);
@@ -105,11 +108,64 @@ test('serves the files of its folder with their types', async () => {
     }
     // Kept by the browser, asked again: unchanged, no body.
     const tag = (await rawRequest('/pobo-klimpa.wasm')).tag;
-    assert.deepEqual(await rawRequest('/pobo-klimpa.wasm', 'GET', {'If-None-Match': tag}),
-                     {status: 304, type: 'application/wasm', length: undefined, tag, body: ''});
+    const again = await rawRequest('/pobo-klimpa.wasm', 'GET', {'If-None-Match': tag});
+    assert.deepEqual([again.status, again.type, again.length, again.tag, again.body],
+                     [304, 'application/wasm', undefined, tag, '']);
     const head = await rawRequest('/pobo-klimpa.wasm', 'HEAD');
     assert.deepEqual([head.status, head.type, head.length, head.body],
                      [200, 'application/wasm', String('pobo-klimpa.wasm'.length), '']);
+});
+
+test('sends files compressed where the browser takes it and it saves bytes, each tagged apart', async () => {
+    const text = 'the toy keeps a child busy; '.repeat(400);
+    const wasm = Buffer.alloc(20000, 7);
+    fs.writeFileSync(path.join(root, 'big.js'), text);
+    fs.writeFileSync(path.join(root, 'big.abcdef012345.wasm'), wasm);
+    fs.writeFileSync(path.join(root, 'big.png'), text);
+    const unpack = {gzip: zlib.gunzipSync, br: zlib.brotliDecompressSync};
+    // [path, Accept-Encoding, the encoding sent (null: none), Vary sent]
+    const table = [
+        ['/big.js', 'gzip, deflate', 'gzip', true],
+        ['/big.js', 'gzip, deflate, br', 'br', true],
+        ['/big.js', 'br;q=0, gzip', 'gzip', true],
+        ['/big.js', 'gzip;q=0', null, true],
+        ['/big.js', '', null, true],
+        ['/big.js', 'identity', null, true],
+        ['/big.abcdef012345.wasm', 'gzip', 'gzip', true],
+        ['/index.html', 'gzip, br', null, true],  // too small to gain
+        ['/big.png', 'gzip, br', null, false],    // already compressed as a type
+    ];
+    const tags = new Map();
+    for (const [requestPath, accepted, encoding, vary] of table) {
+        const where = `${requestPath} with "${accepted}"`;
+        const got = await rawRequest(requestPath, 'GET', accepted ? {'Accept-Encoding': accepted} : {});
+        assert.equal(got.status, 200, where);
+        assert.equal(got.headers['content-encoding'], encoding || undefined, where);
+        assert.equal(got.headers.vary, vary ? 'Accept-Encoding' : undefined, where);
+        assert.equal(Number(got.length), got.bytes.length, where);
+        const original = fs.readFileSync(path.join(root, requestPath.slice(1)));
+        assert.ok((encoding ? unpack[encoding](got.bytes) : got.bytes).equals(original), where);
+        if (encoding) assert.ok(got.bytes.length < original.length / 4, where);
+        // The same file in another encoding is another version to a cache.
+        const seen = tags.get(`${requestPath} ${got.tag}`);
+        assert.ok(seen === undefined || seen === encoding, `${where}: tag ${got.tag} reused`);
+        tags.set(`${requestPath} ${got.tag}`, encoding);
+        const again = await rawRequest(requestPath, 'GET', {'Accept-Encoding': accepted, 'If-None-Match': got.tag});
+        assert.deepEqual([again.status, again.bytes.length, again.headers['content-encoding']],
+                         [304, 0, encoding || undefined], `${where}, asked again`);
+        const head = await rawRequest(requestPath, 'HEAD', {'Accept-Encoding': accepted});
+        assert.deepEqual([head.status, head.length, head.bytes.length], [200, got.length, 0], `${where}, HEAD`);
+    }
+    // A file named with its content's hash never changes: browsers keep it;
+    // the others are asked about each time.
+    assert.match((await rawRequest('/big.abcdef012345.wasm')).headers['cache-control'], /immutable/);
+    assert.equal((await rawRequest('/big.js')).headers['cache-control'], 'no-cache');
+    // A changed file is compressed anew, not sent from the old copy.
+    const changed = 'changed, and long enough to be worth compressing. '.repeat(40);
+    fs.writeFileSync(path.join(root, 'big.js'), changed);
+    fs.utimesSync(path.join(root, 'big.js'), new Date(), new Date(Date.now() + 5000));
+    const fresh = await rawRequest('/big.js', 'GET', {'Accept-Encoding': 'gzip'});
+    assert.equal(zlib.gunzipSync(fresh.bytes).toString(), changed);
 });
 
 test('never serves a file from outside its folder, and answers every bad request', async () => {

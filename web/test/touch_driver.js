@@ -19,16 +19,26 @@ const kRepoRoot = path.resolve(__dirname, '..', '..');
 const kWebDir = process.env.POBO_WEB_DIR || path.join(kRepoRoot, 'build-web', 'web');
 const kStartTimeS = 0;  // what time() gives at the start, in the page and in the replay
 
-// The browser and the page's server, shared by a file's tests.
-async function startBrowser() {
+// The page's server: {server, url(fragment), close()}.
+async function startServer() {
     const server = await serve(kWebDir, 0);
+    return {
+        server,
+        url: (fragment = '') => `http://127.0.0.1:${server.address().port}/index.html?time=${kStartTimeS}&log${fragment}`,
+        close: () => server.close(),
+    };
+}
+
+// The server and a Chromium, shared by a file's tests.
+async function startBrowser() {
+    const shared = await startServer();
     const browser = await chromium.launch({executablePath: kBrowser, headless: true, args: kBrowserFlags});
     return {
-        server, browser,
-        url: (fragment = '') => `http://127.0.0.1:${server.address().port}/index.html?time=${kStartTimeS}&log${fragment}`,
+        ...shared,
+        browser,
         close: async () => {
             await browser.close();
-            server.close();
+            shared.close();
         },
     };
 }
@@ -93,6 +103,6 @@ async function replayOfPage(page, forenames) {
 }
 
 module.exports = {
-    startBrowser, touchPage, waitUntil, waitForIdle, middleOf, startByTouch, tapKey, captureScreen,
+    startServer, startBrowser, touchPage, waitUntil, waitForIdle, middleOf, startByTouch, tapKey, captureScreen,
     screenDifference, replayOfPage,
 };

@@ -74,7 +74,8 @@ std::string ReplayResult::end_line() const {
 
 std::string ReplayResult::tone_log() const {
     std::string log;
-    for (const ToneChange& t : tones) log += format_ms(t.at_ns) + "," + std::to_string(t.freq_hz) + "\n";
+    for (const ToneChange& t : tones)
+        log += format_ms(t.at_ns) + "," + std::to_string(t.freq_hz) + "\n";
     return log;
 }
 
@@ -87,17 +88,9 @@ namespace {
 }
 void png_warned(png_structp /*png*/, png_const_charp /*message*/) {}
 
-bool write_png_stream(std::FILE* file, const Screen& screen) {
-    const bool text = screen.mode == ScreenMode::kText;
-    const int width = text ? kTextPixelWidth : kScreenWidth;
-    const int height = text ? kTextPixelHeight : kScreenHeight;
-    std::vector<std::uint8_t> text_pixels;
-    if (text) {
-        text_pixels.resize(static_cast<std::size_t>(width) * height);
-        render_text_screen(screen.text, text_pixels.data());
-    }
-    const std::uint8_t* const pixels = text ? text_pixels.data() : screen.pixels.data();
-
+// An indexed PNG of width x height colour numbers, each shown as rgb[number].
+bool write_png_stream(std::FILE* file, int width, int height, const std::uint8_t* pixels,
+                      const std::array<std::uint32_t, 16>& rgb) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -110,12 +103,9 @@ bool write_png_stream(std::FILE* file, const Screen& screen) {
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-        // Text mode shows the standard colours; graphics the live palette.
-        const std::uint32_t rgb = text ? kStandardRgb[static_cast<std::size_t>(i)]
-                                       : screen.rgb(static_cast<std::uint8_t>(i));
-        palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                      static_cast<png_byte>(rgb)};
+    for (std::size_t i = 0; i < 16; ++i) {
+        palette[i] = {static_cast<png_byte>(rgb[i] >> 16), static_cast<png_byte>(rgb[i] >> 8),
+                      static_cast<png_byte>(rgb[i])};
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
@@ -127,11 +117,36 @@ bool write_png_stream(std::FILE* file, const Screen& screen) {
     return true;
 }
 
+bool write_png_stream(std::FILE* file, const Screen& screen) {
+    const bool text = screen.mode == ScreenMode::kText;
+    const int width = text ? kTextPixelWidth : kScreenWidth;
+    const int height = text ? kTextPixelHeight : kScreenHeight;
+    std::vector<std::uint8_t> text_pixels;
+    if (text) {
+        text_pixels.resize(static_cast<std::size_t>(width) * height);
+        render_text_screen(screen.text, text_pixels.data());
+    }
+    // Text mode shows the standard colours; graphics the live palette.
+    std::array<std::uint32_t, 16> rgb{};
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = text ? kStandardRgb[i] : screen.rgb(static_cast<std::uint8_t>(i));
+    }
+    return write_png_stream(file, width, height, text ? text_pixels.data() : screen.pixels.data(),
+                            rgb);
+}
+
 }  // namespace
 
 bool write_indexed_png(const std::string& path, const Screen& screen, std::string& error) {
     return write_output_file(
         path, [&screen](std::FILE* file) { return write_png_stream(file, screen); }, error);
+}
+
+bool write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                       const std::array<std::uint32_t, 16>& rgb, std::string& error) {
+    return write_output_file(
+        path, [&](std::FILE* file) { return write_png_stream(file, width, height, pixels, rgb); },
+        error);
 }
 
 bool write_indexed_png(const std::string& path, const Screen& screen) {
@@ -143,7 +158,8 @@ std::string text_screen_utf8(const TextScreen& text) {
     std::string out;
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
-            const std::uint16_t cp = kCp437ToUnicode[text.cells[static_cast<std::size_t>(row) * kTextColumns + column]];
+            const std::uint16_t cp =
+                kCp437ToUnicode[text.cells[static_cast<std::size_t>(row) * kTextColumns + column]];
             if (cp < 0x80) {
                 out += static_cast<char>(cp);
             } else if (cp < 0x800) {

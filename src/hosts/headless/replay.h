@@ -2,6 +2,7 @@
 // screens, the tone log, the sound.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,9 @@ ReplayResult run_replay(const Script& script, const ReplayOptions& options);
 // on failure, with the reason in error.
 bool write_indexed_png(const std::string& path, const Screen& screen);
 bool write_indexed_png(const std::string& path, const Screen& screen, std::string& error);
+// Any picture of width x height colour numbers, each shown as rgb[number].
+bool write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                       const std::array<std::uint32_t, 16>& rgb, std::string& error);
 std::string text_screen_utf8(const TextScreen& text);  // 25 lines, each ending in a newline
 
 // Forenames "A,B" for a run, by the one rule for forenames (shell/names.h).

@@ -27,8 +27,10 @@ constexpr std::int64_t kSleepSlackNs = 1'000'000;
 // with which the page schedules sound (page_library.js), so that no speaker
 // change comes too late for it.
 constexpr std::int64_t kMaxBehindNs = 25'000'000;
-// Frames are drawn at most this often. TODO: the page could report the
-// display's own rate; 60 Hz is by far the most common.
+// Frames are drawn at most this often: 60 Hz, the common display rate. The
+// program's pictures move by the machine clock, not by frames, so a faster
+// display would show nothing more, and on a slower one the browser shows
+// the latest frame drawn.
 constexpr std::int64_t kFramePeriodNs = 16'666'667;
 
 constexpr double kNsPerMs = 1e6;
