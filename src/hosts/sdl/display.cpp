@@ -162,7 +162,13 @@ bool Display::open(const WindowOptions& options) {
     if (!fills_->available()) start_warm_up(*surface);
 
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_DisableScreenSaver();
+    // The screensaver waits while the toy plays full screen; a window is
+    // one among others, and the desktop's screensaver goes on as usual.
+    if (options.windowed) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
     // A window not yet really shown cannot be grabbed (SDL would retry
     // for 5 s): the grab waits for its first exposure.
     if (!options.windowed && !grab_pending_) grab_input();
