@@ -11,8 +11,9 @@ KeyLog::KeyLog() {
     if (path == nullptr || path[0] == '\0') return;
     file_ = std::fopen(path, "w");
     if (file_ == nullptr) {
-        std::fprintf(stderr, "pobo-klimpa: POBO_KEY_LOG: cannot write %s: %s; keys are not logged\n",
-                     path, std::strerror(errno));
+        std::fprintf(stderr,
+                     "pobo-klimpa: POBO_KEY_LOG: cannot write %s: %s; keys are not logged\n", path,
+                     std::strerror(errno));
     }
 }
 

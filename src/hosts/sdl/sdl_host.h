@@ -65,7 +65,8 @@ private:
     HostClock clock_;
     AudioOutput audio_{clock_};
     Display display_;
-    KeyLog key_log_;  // POBO_KEY_LOG, for tests
+    // POBO_KEY_LOG: the keystrokes typed, for tests.
+    KeyLog key_log_;
     bool events_ready_ = false;  // SDL's event queue is running
     std::int64_t last_pump_ns_ = INT64_MIN / 2;
     std::int64_t last_present_ns_ = INT64_MIN / 2;
