@@ -108,6 +108,7 @@ xsession_start "$work" || exit 1
 if ! start_toy; then
     fail "full screen: no window appeared: $(cat "$work/toy.err")"
 else
+    failures_before=$failures
     # The grab waits for the window's first exposure.
     xsession_wait_for holds_are keyboard AlreadyGrabbed ||
         fail "full screen: another client could grab the keyboard ($(holds_line keyboard))"
@@ -121,7 +122,7 @@ else
         fail "full screen: the X server's idle time does not grow ($(holds_line screensaver))"
     fi
     python3 "$holds" saver-after 0 >/dev/null
-    [ $failures -eq 0 ] && echo "ok: full screen holds the keyboard, the pointer and the screensaver"
+    [ $failures -eq "$failures_before" ] && echo "ok: full screen holds the keyboard, the pointer and the screensaver"
 
     differences=0
     key_table_run "desktop toy (xdotool)" send_xdotool "$work/keys.log" toy_running || differences=$?
@@ -142,6 +143,7 @@ fi
 if ! start_toy --window; then
     fail "--window: no window appeared: $(cat "$work/toy.err")"
 else
+    failures_before=$failures
     holds_are keyboard GrabSuccess ||
         fail "--window: the toy holds the keyboard ($(holds_line keyboard))"
     holds_are pointer GrabSuccess ||
@@ -153,7 +155,7 @@ else
     stop_toy
     [ "$toy_status" -eq 1 ] || fail "--window: the toy ended with status $toy_status on a quit signal, not 1"
     [ ! -s "$work/toy.err" ] || fail "--window: the toy wrote to stderr: $(cat "$work/toy.err")"
-    [ $failures -eq 0 ] && echo "ok: --window holds neither keyboard nor pointer, and the screensaver starts"
+    [ $failures -eq "$failures_before" ] && echo "ok: --window holds neither keyboard nor pointer, and the screensaver starts"
 fi
 
 [ $failures -eq 0 ] || exit 1
