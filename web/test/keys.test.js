@@ -189,7 +189,9 @@ test('every key of the table gives the page the table\'s bytes; full screen and 
         await sendByDevTools(session, {mods: 'none', webKey: ' ', webCode: 'Space'});
         await page.waitForFunction(() => window.pobo.state === 'running' && window.pobo.module.waitingForKey,
                                    null, {timeout: 30000});
-        await page.waitForFunction(() => window.poboLocks.length >= 2, null, {timeout: 30000});
+        // The lock follows once full screen has come; a page that never
+        // asks for it is named by the comparison below.
+        await page.waitForFunction(() => window.poboLocks.length >= 2, null, {timeout: 30000}).catch(() => {});
         assert.deepEqual(await page.evaluate(() => window.poboLocks), ['full screen', 'keyboard lock'],
                          'the page\'s first key');
         assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true,
