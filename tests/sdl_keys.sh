@@ -27,7 +27,7 @@ fi
 [ -x "$toy" ] || { echo "FAILED: $toy has not been built"; exit 1; }
 for tool in Xvfb xdpyinfo xdotool openbox wmctrl python3; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: needs $tool (scripts/install-deps.sh test: xvfb x11-utils xdotool openbox wmctrl python3)"
+        echo "SKIPPED: needs $tool (scripts/install-deps.sh test: xvfb x11-utils xdotool openbox wmctrl python3 libxss1)"
         exit 0
     fi
 done
