@@ -43,4 +43,27 @@ function keystrokeText(key) {
     return key.extended ? `0 ${key.scan}` : String(key.first);
 }
 
-module.exports = {readKeyTable, keystrokeText};
+// How many keystrokes the page has taken from its keys so far: those in
+// the machine and those still queued for it (in the order they came).
+function keystrokesTaken(page) {
+    return page.evaluate(() => {
+        const m = window.pobo.module;
+        return m.keyLog.length + m.keyQueue.length;
+    });
+}
+
+// One line per row whose keystrokes (log[spans[i][0]..spans[i][1]]) differ
+// from the table's, naming the host, the key (nameOf(row)) and both values.
+function differencesFromTable(host, rows, spans, log, nameOf) {
+    const differences = [];
+    rows.forEach((row, i) => {
+        const got = log.slice(spans[i][0], spans[i][1]).map(keystrokeText);
+        if (JSON.stringify(got) !== JSON.stringify(row.expected)) {
+            differences.push(`${host}: key ${nameOf(row)}: the table says [${row.expected.join(', ')}], ` +
+                             `the page gave [${got.join(', ')}]`);
+        }
+    });
+    return differences;
+}
+
+module.exports = {readKeyTable, keystrokesTaken, differencesFromTable};

@@ -16,7 +16,7 @@ const vm = require('node:vm');
 
 const {serve} = require('../serve.js');
 const {launchBrowser} = require('./browser.js');
-const {readKeyTable, keystrokeText} = require('./key_table.js');
+const {readKeyTable, keystrokesTaken, differencesFromTable} = require('./key_table.js');
 
 const kWebDir = process.env.POBO_WEB_DIR || path.join(__dirname, '..', '..', 'build-web', 'web');
 
@@ -179,10 +179,6 @@ test('every key of the table gives the page the table\'s bytes; full screen and 
         await page.goto(`http://127.0.0.1:${server.address().port}/index.html?time=0&log`);
         await page.waitForFunction(() => window.pobo.state === 'ready', null, {timeout: 30000});
         const session = await context.newCDPSession(page);
-        const taken = () => page.evaluate(() => {
-            const m = window.pobo.module;
-            return m.keyLog.length + m.keyQueue.length;
-        });
 
         // The first key starts the toy; it is not the program's.
         assert.deepEqual(await page.evaluate(() => window.poboLocks), []);
@@ -210,24 +206,21 @@ test('every key of the table gives the page the table\'s bytes; full screen and 
                     return m.keyQueue.length === 0 && m.waitingForKey;
                 }, null, {timeout: 60000});
             }
-            const before = await taken();
+            const before = await keystrokesTaken(page);
             await sendByDevTools(session, row);
-            spans.push([before, await taken()]);
+            spans.push([before, await keystrokesTaken(page)]);
             sentAs.push(await page.evaluate(() => window.poboLastKey));
         }
         // Every keystroke has been taken into the machine once the toy has
         // ended.
         await page.waitForFunction(() => window.pobo.state === 'ended', null, {timeout: 60000});
         const log = await page.evaluate(() => [...window.pobo.module.keyLog, ...window.pobo.module.keyQueue]);
-        const differences = [];
+        const nameOf = (row) => `${row.mods === 'none' ? '' : row.mods + '+'}${JSON.stringify(row.webKey)} ${row.webCode}`;
+        const differences = differencesFromTable('page', rows, spans, log, nameOf);
         rows.forEach((row, i) => {
-            const name = `${row.mods === 'none' ? '' : row.mods + '+'}${JSON.stringify(row.webKey)} ${row.webCode}`;
             if (sentAs[i].key !== row.webKey || sentAs[i].code !== row.webCode) {
-                differences.push(`the browser gave key ${JSON.stringify(sentAs[i].key)} ${sentAs[i].code} for ${name} (table line ${row.line})`);
-            }
-            const got = log.slice(spans[i][0], spans[i][1]).map(keystrokeText);
-            if (JSON.stringify(got) !== JSON.stringify(row.expected)) {
-                differences.push(`page: key ${name}: the table says [${row.expected.join(', ')}], the page gave [${got.join(', ')}]`);
+                differences.push(`the browser gave key ${JSON.stringify(sentAs[i].key)} ${sentAs[i].code} ` +
+                                 `for ${nameOf(row)} (table line ${row.line})`);
             }
         });
         assert.deepEqual(differences, []);

@@ -11,7 +11,7 @@ const assert = require('node:assert/strict');
 const {test} = require('node:test');
 
 const {startBrowser, touchPage, waitUntil, startByTouch, tapKey} = require('./touch_driver.js');
-const {readKeyTable, keystrokeText} = require('./key_table.js');
+const {readKeyTable, keystrokesTaken, differencesFromTable} = require('./key_table.js');
 
 test('a tap on each on-screen key gives the program the table\'s bytes', async () => {
     const shared = await startBrowser();
@@ -19,29 +19,18 @@ test('a tap on each on-screen key gives the program the table\'s bytes', async (
         const {page} = await touchPage(shared.browser, 1024, 768);
         await page.goto(shared.url());
         await startByTouch(page);
-        const taken = () => page.evaluate(() => {
-            const m = window.pobo.module;
-            return m.keyLog.length + m.keyQueue.length;
-        });
         const rows = readKeyTable().filter((row) => row.touch !== null);
         const spans = [];
         for (const row of rows) {
-            const before = await taken();
+            const before = await keystrokesTaken(page);
             await tapKey(page, row.touch);
-            spans.push([before, await taken()]);
+            spans.push([before, await keystrokesTaken(page)]);
         }
         // Every tap's keystrokes are in the machine once the page's queue
         // is empty.
         await waitUntil(page, () => window.pobo.module.keyQueue.length === 0, undefined, 60000);
         const log = await page.evaluate(() => window.pobo.module.keyLog);
-        const differences = [];
-        rows.forEach((row, i) => {
-            const got = log.slice(spans[i][0], spans[i][1]).map(keystrokeText);
-            if (JSON.stringify(got) !== JSON.stringify(row.expected)) {
-                differences.push(`on-screen keys: key ${row.touch}: the table says [${row.expected.join(', ')}], ` +
-                                 `the page gave [${got.join(', ')}]`);
-            }
-        });
+        const differences = differencesFromTable('on-screen keys', rows, spans, log, (row) => row.touch);
         assert.deepEqual(differences, []);
         assert.deepEqual(page.problems, []);
     } finally {
