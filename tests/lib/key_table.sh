@@ -35,8 +35,8 @@ key_table_closer_line() {
 # Runs every row with an x key through SEND, the host writing LOG, while
 # command RUNNING succeeds (the table's last row, Ctrl-C, ends the toy: its
 # closer never comes, and the row is what the log holds at the end). Prints
-# one line per difference, naming HOST, the key and both values; returns
-# the number of differences.
+# one line per difference, naming HOST, the key and both values, and
+# leaves their number in key_table_differences; returns 1 if there is any.
 key_table_run() {
     local host=$1 send=$2 log=$3 running=$4
     local mods x web_key web_code touch bytes
@@ -55,7 +55,8 @@ key_table_run() {
         closers=$((closers + 1 + $(grep -c -x "$key_table_closer" <<<"$expected")))
         if ! xsession_wait_for key_table_row_closed "$log" "$closers" "$running"; then
             echo "FAILED: $host: key $name: the keystroke after it never arrived; the log ends: $(tail -n 3 "$log" | tr '\n' '|')"
-            return $((differences + 1))
+            key_table_differences=$((differences + 1))
+            return 1
         fi
         line=$(key_table_closer_line "$log" "$closers")
         # Without its closer (the host has ended) the row runs to the end.
@@ -68,7 +69,8 @@ key_table_run() {
             differences=$((differences + 1))
         fi
     done <"$key_table_file"
-    return "$differences"
+    key_table_differences=$differences
+    [ "$differences" -eq 0 ]
 }
 
 # The row's closer has come, or the host has ended (RUNNING fails).
