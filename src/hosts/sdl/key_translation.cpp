@@ -119,6 +119,14 @@ std::optional<std::uint8_t> scan_of_keypad_key(SDL_Keycode sym) {
     }
 }
 
+// Only the left Alt key gives Alt combinations: on most layouts but the US
+// one the right Alt key is AltGr (SDL reports it as right Alt on X11),
+// whose characters (the German @ { [ ] } \ and the like) arrive as text
+// input.
+bool alt_held(const SDL_Keysym& key) {
+    return (key.mod & KMOD_LALT) != 0;
+}
+
 bool is_letter(SDL_Keycode sym) {
     return sym >= SDLK_a && sym <= SDLK_z;
 }
@@ -165,7 +173,7 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
 
 std::optional<Keystroke> keystroke_for_key_down(const SDL_Keysym& key) {
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const bool alt = (key.mod & KMOD_ALT) != 0;
+    const bool alt = alt_held(key);
     const SDL_Keycode sym = key.sym;
 
     switch (sym) {
@@ -201,7 +209,7 @@ std::optional<Keystroke> keystroke_for_key_down(const SDL_Keysym& key) {
 
 bool key_down_may_echo_text(const SDL_Keysym& key) {
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const bool alt = (key.mod & KMOD_ALT) != 0;
+    const bool alt = alt_held(key);
     if (ctrl == alt) return false;
     return is_letter(key.sym) || (alt && alt_scan_of_place(key.scancode).has_value());
 }
