@@ -17,6 +17,8 @@ if [ "${1:-play}" = test ]; then
     # tests/package_check.sh: CPack's Debian generator reads the binaries'
     # types with file(1), which a minimal Debian lacks.
     packages+=(file)
+    # tests/lib/x_holds.py (what another X client meets: grabs, screensaver).
+    packages+=(python3 libxss1)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
 fi

@@ -49,7 +49,8 @@ stage_web() {
     web_log=$(mktemp)
     POBO_REPLAY="$PWD/build/pobo-replay" POBO_WEB_DIR="$PWD/build-web/web" \
         node --test web/test/keys.test.js web/test/page.test.js web/test/serve.test.js \
-            web/test/load.test.js web/test/touch.test.js web/test/names.test.js web/test/phone.test.js web/test/stage.test.js 2>&1 | tee "$web_log" || web_status=$?
+            web/test/load.test.js web/test/touch.test.js web/test/names.test.js web/test/phone.test.js \
+            web/test/stage.test.js web/test/touch_keys.test.js 2>&1 | tee "$web_log" || web_status=$?
     echo "web: $(grep -m1 '^# pass' "$web_log" | cut -d' ' -f3) passed," \
          "$(grep -m1 '^# fail' "$web_log" | cut -d' ' -f3) failed"
     # The page tests again in Firefox (firefox-esr over WebDriver BiDi).

@@ -1,5 +1,11 @@
-// The page's keys as the bytes a PC keyboard gave the program: the web
-// host's key translation (src/hosts/web/keys.js), run on its own.
+// The page's keys as the bytes a PC keyboard gave the program: every row
+// of the key table (tests/keys/key_table.txt) pressed in the browser, as
+// the machine received it; the full screen and keyboard lock the page asks
+// for at its first key and gives back at the end; and the web host's key
+// translation (src/hosts/web/keys.js) run on its own, for layouts and
+// modifiers the browser's key presses do not reach.
+//
+//   POBO_WEB_DIR   the built page (default build-web/web)
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -7,6 +13,12 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {test} = require('node:test');
 const vm = require('node:vm');
+
+const {serve} = require('../serve.js');
+const {launchBrowser} = require('./browser.js');
+const {readKeyTable, keystrokesTaken, differencesFromTable} = require('./key_table.js');
+
+const kWebDir = process.env.POBO_WEB_DIR || path.join(__dirname, '..', '..', 'build-web', 'web');
 
 const kSource = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'hosts', 'web', 'keys.js'), 'utf8');
 
@@ -114,4 +126,109 @@ test('a key taken goes to the host queue and wakes a waiting program', () => {
     assert.equal(Module.keyDown(keyEvent('Shift', 'ShiftLeft', {shift: true})), false);
     assert.deepEqual([...Module.keyQueue].map(bytes), [[0, 59]]);
     assert.equal(wakes, 1);
+});
+
+// --- the page in the browser -------------------------------------------------
+
+// Before the page's own scripts: notes each lock request and release the
+// page makes (the browser still does them), and the key and code of the
+// last keydown the page saw.
+function watchPage() {
+    window.poboLocks = [];
+    const note = (what, object, name) => {
+        const original = object[name];
+        if (typeof original !== 'function') return;
+        object[name] = function (...args) {
+            window.poboLocks.push(what);
+            return original.apply(this, args);
+        };
+    };
+    note('full screen', Element.prototype, 'requestFullscreen');
+    note('full screen left', Document.prototype, 'exitFullscreen');
+    if (navigator.keyboard) {
+        note('keyboard lock', navigator.keyboard, 'lock');
+        note('keyboard unlock', navigator.keyboard, 'unlock');
+    }
+    window.addEventListener('keydown', (event) => {
+        window.poboLastKey = {key: event.key, code: event.code};
+    }, true);
+}
+
+// One key press through the browser's input, as the table's row has it
+// (Chromium's DevTools protocol: the key, code and modifiers exactly, Num
+// Lock included, which a US layout's key names cannot say). Another
+// browser gets a send function of its own beside this one.
+async function sendByDevTools(session, row) {
+    const modifiers = {none: 0, numlock: 0, alt: 1, ctrl: 2, shift: 8}[row.mods];
+    const character = row.webKey.length === 1 && (modifiers & 3) === 0;
+    const common = {key: row.webKey, code: row.webCode, modifiers,
+                    location: row.webCode.startsWith('Numpad') ? 3 : 0};
+    await session.send('Input.dispatchKeyEvent', {
+        type: character ? 'keyDown' : 'rawKeyDown', ...common, ...(character ? {text: row.webKey} : {})});
+    await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...common});
+}
+
+test('every key of the table gives the page the table\'s bytes; full screen and the keyboard lock are asked for at the first key and given back at the end', async () => {
+    const server = await serve(kWebDir, 0);
+    const browser = await launchBrowser();
+    try {
+        const {context, page} = browser;
+        await context.addInitScript(watchPage);
+        const problems = [];
+        page.on('pageerror', (error) => problems.push(error.message));
+        await page.goto(`http://127.0.0.1:${server.address().port}/index.html?time=0&log`);
+        await page.waitForFunction(() => window.pobo.state === 'ready', null, {timeout: 30000});
+        const session = await context.newCDPSession(page);
+
+        // The first key starts the toy; it is not the program's.
+        assert.deepEqual(await page.evaluate(() => window.poboLocks), []);
+        await sendByDevTools(session, {mods: 'none', webKey: ' ', webCode: 'Space'});
+        await page.waitForFunction(() => window.pobo.state === 'running' && window.pobo.module.waitingForKey,
+                                   null, {timeout: 30000});
+        // The lock follows once full screen has come; a page that never
+        // asks for it is named by the comparison below.
+        await page.waitForFunction(() => window.poboLocks.length >= 2, null, {timeout: 30000}).catch(() => {});
+        assert.deepEqual(await page.evaluate(() => window.poboLocks), ['full screen', 'keyboard lock'],
+                         'the page\'s first key');
+        assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true,
+                     'the page is not full screen');
+
+        const rows = readKeyTable().filter((row) => row.webKey !== null);
+        const spans = [];
+        const sentAs = [];
+        for (const row of rows) {
+            if (row === rows[rows.length - 1]) {
+                // The last row, Ctrl-C, ends the toy: it is pressed once the
+                // program waits for a key with nothing typed ahead, so that
+                // the machine's buffer of 15 keystrokes has room for it.
+                await page.waitForFunction(() => {
+                    const m = window.pobo.module;
+                    return m.keyQueue.length === 0 && m.waitingForKey;
+                }, null, {timeout: 60000});
+            }
+            const before = await keystrokesTaken(page);
+            await sendByDevTools(session, row);
+            spans.push([before, await keystrokesTaken(page)]);
+            sentAs.push(await page.evaluate(() => window.poboLastKey));
+        }
+        // Every keystroke has been taken into the machine once the toy has
+        // ended.
+        await page.waitForFunction(() => window.pobo.state === 'ended', null, {timeout: 60000});
+        const log = await page.evaluate(() => [...window.pobo.module.keyLog, ...window.pobo.module.keyQueue]);
+        const nameOf = (row) => `${row.mods === 'none' ? '' : row.mods + '+'}${JSON.stringify(row.webKey)} ${row.webCode}`;
+        const differences = differencesFromTable('page', rows, spans, log, nameOf);
+        rows.forEach((row, i) => {
+            if (sentAs[i].key !== row.webKey || sentAs[i].code !== row.webCode) {
+                differences.push(`the browser gave key ${JSON.stringify(sentAs[i].key)} ${sentAs[i].code} ` +
+                                 `for ${nameOf(row)} (table line ${row.line})`);
+            }
+        });
+        assert.deepEqual(differences, []);
+        assert.deepEqual(await page.evaluate(() => window.poboLocks),
+                         ['full screen', 'keyboard lock', 'keyboard unlock', 'full screen left'], 'the end');
+        assert.deepEqual(problems, []);
+    } finally {
+        await browser.close();
+        server.close();
+    }
 });

@@ -115,7 +115,11 @@ bool Display::open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
     SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // The screensaver waits while the toy plays full screen; a window is
+    // one among others, and the desktop's screensaver goes on as usual
+    // (SDL_EnableScreenSaver() after the start did not hold on X11: with
+    // this hint "0" the screensaver stayed suspended).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options.windowed ? "1" : "0");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());
@@ -162,7 +166,7 @@ bool Display::open(const WindowOptions& options) {
     if (!fills_->available()) start_warm_up(*surface);
 
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_DisableScreenSaver();
+    if (!options.windowed) SDL_DisableScreenSaver();
     // A window not yet really shown cannot be grabbed (SDL would retry
     // for 5 s): the grab waits for its first exposure.
     if (!options.windowed && !grab_pending_) grab_input();

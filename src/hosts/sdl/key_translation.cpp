@@ -21,6 +21,44 @@ constexpr std::uint8_t kLetterScan[26] = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
 };
 
+// The other keys of the main block with Alt held, by their place on the
+// keyboard: what the keyboard BIOS reported for them (the digit row, - and
+// = as 120-131; the punctuation keys, as the enhanced keyboard gave them,
+// as their own scan codes: [ 26, ] 27, ; 39, ' 40, ` 41, \ 43, , 51, . 52,
+// / 53).
+std::optional<std::uint8_t> alt_scan_of_place(SDL_Scancode place) {
+    if (place >= SDL_SCANCODE_1 && place <= SDL_SCANCODE_0) {
+        return static_cast<std::uint8_t>(120 + (place - SDL_SCANCODE_1));
+    }
+    switch (place) {
+        case SDL_SCANCODE_MINUS:
+            return 130;
+        case SDL_SCANCODE_EQUALS:
+            return 131;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return 26;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return 27;
+        case SDL_SCANCODE_SEMICOLON:
+            return 39;
+        case SDL_SCANCODE_APOSTROPHE:
+            return 40;
+        case SDL_SCANCODE_GRAVE:
+            return 41;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH:
+            return 43;
+        case SDL_SCANCODE_COMMA:
+            return 51;
+        case SDL_SCANCODE_PERIOD:
+            return 52;
+        case SDL_SCANCODE_SLASH:
+            return 53;
+        default:
+            return std::nullopt;
+    }
+}
+
 // Keys that have no character: their scan codes (the cursor block and the
 // function keys F1-F10).
 std::optional<std::uint8_t> scan_of_named_key(SDL_Keycode sym) {
@@ -81,6 +119,14 @@ std::optional<std::uint8_t> scan_of_keypad_key(SDL_Keycode sym) {
     }
 }
 
+// Only the left Alt key gives Alt combinations: on most layouts but the US
+// one the right Alt key is AltGr (SDL reports it as right Alt on X11),
+// whose characters (the German @ { [ ] } \ and the like) arrive as text
+// input.
+bool alt_held(const SDL_Keysym& key) {
+    return (key.mod & KMOD_LALT) != 0;
+}
+
 bool is_letter(SDL_Keycode sym) {
     return sym >= SDLK_a && sym <= SDLK_z;
 }
@@ -127,7 +173,7 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
 
 std::optional<Keystroke> keystroke_for_key_down(const SDL_Keysym& key) {
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const bool alt = (key.mod & KMOD_ALT) != 0;
+    const bool alt = alt_held(key);
     const SDL_Keycode sym = key.sym;
 
     switch (sym) {
@@ -155,13 +201,17 @@ std::optional<Keystroke> keystroke_for_key_down(const SDL_Keysym& key) {
     // as text input.
     if (is_letter(sym) && ctrl && !alt) return plain(static_cast<std::uint8_t>(sym - SDLK_a + 1));
     if (is_letter(sym) && alt && !ctrl) return extended(kLetterScan[sym - SDLK_a]);
+    if (alt && !ctrl) {
+        if (const auto scan = alt_scan_of_place(key.scancode)) return extended(*scan);
+    }
     return std::nullopt;
 }
 
 bool key_down_may_echo_text(const SDL_Keysym& key) {
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-    const bool alt = (key.mod & KMOD_ALT) != 0;
-    return ctrl != alt && is_letter(key.sym);
+    const bool alt = alt_held(key);
+    if (ctrl == alt) return false;
+    return is_letter(key.sym) || (alt && alt_scan_of_place(key.scancode).has_value());
 }
 
 std::string bytes_for_text(const char* utf8) {

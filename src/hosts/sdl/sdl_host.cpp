@@ -262,6 +262,7 @@ void SdlHost::pump() {
 }
 
 void SdlHost::type(Keystroke key) {
+    key_log_.note(key);
     machine_.keyboard.push(key);
 }
 

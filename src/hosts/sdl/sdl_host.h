@@ -14,6 +14,7 @@
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/display.h"
 #include "hosts/sdl/host_clock.h"
+#include "hosts/sdl/key_log.h"
 #include "hosts/sdl/quit_signals.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -64,6 +65,8 @@ private:
     HostClock clock_;
     AudioOutput audio_{clock_};
     Display display_;
+    // POBO_KEY_LOG: the keystrokes typed, for tests.
+    KeyLog key_log_;
     bool events_ready_ = false;  // SDL's event queue is running
     std::int64_t last_pump_ns_ = INT64_MIN / 2;
     std::int64_t last_present_ns_ = INT64_MIN / 2;

@@ -2,8 +2,8 @@
 // program: characters by the keyboard layout, as code page 437 bytes;
 // Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+letter 1-26; and keys without
 // a character as 0 followed by the PC scan code (the cursor block, F1-F10,
-// Alt+letter). Keys the PC gave the program nothing for (Shift alone,
-// F11, F12, the system key) are left to the browser.
+// Alt with a key of the main block). Keys the PC gave the program nothing
+// for (Shift alone, F11, F12, the system key) are left to the browser.
 //
 // Linked into the module ahead of everything else (--pre-js); the page
 // hands every keydown event to Module.keyDown and lets the browser act on
@@ -21,6 +21,15 @@ var poboKeystroke = (function () {
         ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
         PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
         F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    };
+    // The other keys of the main block with Alt held, by their place on the
+    // keyboard: the digit row, - and = as 120-131; the punctuation keys, as
+    // the enhanced keyboard gave them, as their own scan codes.
+    var kAltPlaceScan = {
+        Digit1: 120, Digit2: 121, Digit3: 122, Digit4: 123, Digit5: 124, Digit6: 125, Digit7: 126,
+        Digit8: 127, Digit9: 128, Digit0: 129, Minus: 130, Equal: 131,
+        BracketLeft: 26, BracketRight: 27, Semicolon: 39, Quote: 40, Backquote: 41, Backslash: 43,
+        IntlHash: 43, Comma: 51, Period: 52, Slash: 53,
     };
     var kControlByte = {Enter: 13, Escape: 27, Esc: 27, Backspace: 8, Tab: 9};
     // Code page 437, bytes 0x80-0xFF, as Unicode. The lower control range
@@ -83,7 +92,10 @@ var poboKeystroke = (function () {
 
         var letter = letterOf(event);
         if (ctrl && !alt) return letter >= 0 ? plain(letter + 1) : null;
-        if (alt && !ctrl) return letter >= 0 ? extended(kLetterScan[letter]) : null;
+        if (alt && !ctrl) {
+            if (letter >= 0) return extended(kLetterScan[letter]);
+            return event.code in kAltPlaceScan ? extended(kAltPlaceScan[event.code]) : null;
+        }
         if (ctrl && alt && letter >= 0) return null;
         var byte = characterByte(key);
         return byte >= 0 ? plain(byte) : null;
