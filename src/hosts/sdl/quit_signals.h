@@ -1,10 +1,13 @@
-// SIGINT, SIGTERM and SIGHUP as a quit request, like closing the window.
+// SIGINT, SIGTERM and SIGHUP as a quit request: they end the toy at once,
+// in full screen too, where a close request from the desktop does not.
 //
 // The signals are blocked in every thread and taken by one watcher thread
 // with sigwait(), so nothing runs in a signal handler: the watcher sets a
 // flag, wakes a sleeping program thread and calls the owner's notifier
 // (which posts an SDL quit event; SDL_PushEvent is thread-safe and wakes a
-// blocked SDL_WaitEvent).
+// blocked SDL_WaitEvent). The host keeps SDL from making quit events of
+// its own for a closed window, so a quit event is a signal or the display
+// gone, never a close request.
 #pragma once
 
 #include <atomic>

@@ -44,9 +44,13 @@ constexpr std::int64_t kDeviceWaitNs = 1'000'000'000;
 }  // namespace
 
 SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options)
-    : machine_(machine), signals_(signals) {
+    : machine_(machine), signals_(signals), windowed_(options.window.windowed) {
     // The quit signals are taken by our own watcher thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A close request for the window is its own event (see handle): SDL
+    // does not turn it into a quit as well, so a quit event only ever
+    // comes from a signal or from SDL losing its display.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Pobo Klimpa");
     // The sound device's thread fills a 5 ms buffer: on a busy machine a
     // thread of ordinary priority is often woken too late for it, and the
@@ -268,6 +272,7 @@ void SdlHost::type(Keystroke key) {
 void SdlHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            // A quit signal (our watcher's notifier), or the display gone.
             request_quit();
             break;
         case SDL_AUDIODEVICEREMOVED:
@@ -276,7 +281,7 @@ void SdlHost::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    request_quit();
+                    close_requested();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -310,6 +315,22 @@ void SdlHost::handle(const SDL_Event& event) {
 }
 
 // --- ending ----------------------------------------------------------------
+
+void SdlHost::close_requested() {
+    if (windowed_) {
+        request_quit();
+        return;
+    }
+    // In full screen the desktop asks the window to close when a child
+    // presses Alt+F4 (or the compositor's own close key): the toy stays.
+    // Esc then y, Ctrl-C and a quit signal still end it.
+    if (!close_ignored_noted_) {
+        std::fprintf(stderr,
+                     "pobo-klimpa: a close request from the desktop is ignored in full screen; "
+                     "Esc then y ends the toy\n");
+        close_ignored_noted_ = true;
+    }
+}
 
 void SdlHost::request_quit() {
     // The run ends now, whichever way: the sound stops at once rather than
