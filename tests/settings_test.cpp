@@ -11,10 +11,17 @@
 
 #include "forenames.h"
 #include "harness.h"
+#include "hosts/desktop/settings_file.h"
 #include "shell/names.h"
 
 namespace pobo::test {
 namespace {
+
+using desktop::config_for_run;
+using desktop::kMaxSettingsBytes;
+using desktop::read_settings_file;
+using desktop::settings_path;
+using desktop::SettingsRead;
 
 TEST(Names, SplitCheckedAndCapitalised) {
     struct Case {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hosts/desktop/settings_file.h"
 #include "hosts/sdl/quiet_libraries.h"
 #include "hosts/sdl/quit_signals.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/machine.h"
 #include "shell/program.h"
-#include "shell/settings.h"
 
 int main(int argc, char** argv) {
     pobo::sdl::HostOptions options;
@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     }
 
     std::string problem;
-    const pobo::ProgramConfig config = pobo::config_for_run(
+    const pobo::ProgramConfig config = pobo::desktop::config_for_run(
         app.count("--names") > 0 ? std::optional<std::string>(names) : std::nullopt,
-        pobo::settings_path(), problem);
+        pobo::desktop::settings_path(), problem);
     if (!problem.empty()) std::fprintf(stderr, "pobo-klimpa: %s\n", problem.c_str());
 
     // Before SDL loads the libraries, and before any thread reads the
