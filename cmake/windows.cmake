@@ -43,12 +43,16 @@ configure_file(packaging/windows/pobo-klimpa.rc.in ${CMAKE_BINARY_DIR}/pobo-klim
 set_source_files_properties(${CMAKE_BINARY_DIR}/pobo-klimpa.rc PROPERTIES
   OBJECT_DEPENDS "${POBO_ICON_FILE};${POBO_MANIFEST_FILE}")
 
+add_library(pobo_desktop_settings STATIC src/hosts/desktop/settings_file.cpp
+            src/hosts/desktop/settings_path_windows.cpp src/hosts/desktop/settings_read_windows.cpp)
+target_link_libraries(pobo_desktop_settings PUBLIC pobo_program)
+
 include(cmake/sdl_host_sources.cmake)
 pobo_sdl_host_sources(POBO_SDL_SOURCES)
 # WIN32: a window program (-mwindows), no console window.
 add_executable(pobo-klimpa WIN32 ${POBO_SDL_SOURCES} ${CMAKE_BINARY_DIR}/pobo-klimpa.rc)
 target_include_directories(pobo-klimpa PRIVATE ${CMAKE_BINARY_DIR}/cli11)
-target_link_libraries(pobo-klimpa PRIVATE pobo_program pobo_audio SDL2::SDL2main SDL2::SDL2-static)
+target_link_libraries(pobo-klimpa PRIVATE pobo_program pobo_desktop_settings pobo_audio SDL2::SDL2main SDL2::SDL2-static)
 target_compile_definitions(pobo-klimpa PRIVATE POBO_VERSION="${PROJECT_VERSION}")
 # The C++ and thread run-times inside the executable: it runs from a zip
 # or a USB stick with nothing beside it.
