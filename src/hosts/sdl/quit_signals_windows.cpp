@@ -5,7 +5,10 @@
 //   of its own (SetConsoleCtrlHandler). For close, log-off and shutdown
 //   Windows ends the process as soon as the handler returns, so the handler
 //   waits until the toy has ended (the owner is being destroyed) or
-//   kEndingWait has passed.
+//   kEndingWait has passed. Once the toy has ended the handler does not
+//   return at all: the process then ends the ordinary way, with the toy's
+//   own exit status, rather than with the one Windows gives a process it
+//   ends.
 // - A program without a console hears of log-off and shutdown through its
 //   top-level windows (WM_QUERYENDSESSION, then WM_ENDSESSION). SDL's own
 //   window does not act on them, so the watcher thread keeps a hidden
@@ -41,6 +44,10 @@ struct Session {
     std::condition_variable changed;
     HWND window = nullptr;
     bool window_ready = false;
+    // A handler waits for the end: the watcher does not come back.
+    bool ending = false;
+    // The owner is going: a handler no longer waits.
+    bool closing = false;
     std::function<void()> request;
     std::function<void()> wait_for_end;
 };
@@ -59,7 +66,13 @@ void take_request_and_wait(bool wait) {
         wait_for_end = session().wait_for_end;
     }
     if (request) request();
-    if (wait && wait_for_end) wait_for_end();
+    if (!wait || !wait_for_end) return;
+    {
+        std::lock_guard<std::mutex> lock(session().mutex);
+        if (session().closing) return;
+        session().ending = true;
+    }
+    wait_for_end();
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
@@ -96,7 +109,10 @@ QuitSignals::QuitSignals() {
         session().request = [this] { request(); };
         session().wait_for_end = [this] {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, kEndingWait, [this] { return stopping_.load(); });
+            if (!wake_.wait_for(lock, kEndingWait, [this] { return stopping_.load(); })) return;
+            // Ended: main returns and the process exits with its status,
+            // this thread still waiting.
+            for (;;) wake_.wait(lock);
         };
     }
     SetConsoleCtrlHandler(on_console_event, TRUE);
@@ -115,14 +131,24 @@ QuitSignals::~QuitSignals() {
     wake_.notify_all();
     SetConsoleCtrlHandler(on_console_event, FALSE);
     HWND window = nullptr;
+    bool ending = false;
     {
         std::lock_guard<std::mutex> lock(session().mutex);
         window = session().window;
-        session().request = nullptr;
-        session().wait_for_end = nullptr;
+        ending = session().ending;
+        session().closing = true;
+    }
+    if (ending) {
+        // The watcher (or a console handler) waits in its handler until
+        // the process exits; so does whatever Windows still sends it.
+        watcher_.detach();
+        return;
     }
     if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
     watcher_.join();
+    std::lock_guard<std::mutex> lock(session().mutex);
+    session().request = nullptr;
+    session().wait_for_end = nullptr;
 }
 
 void QuitSignals::watch() {
