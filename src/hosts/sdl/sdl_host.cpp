@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/key_translation.h"
 
 namespace pobo::sdl {
@@ -162,7 +163,7 @@ void SdlHost::sleep_until(std::int64_t wake_ns, std::int64_t now_ns) {
     const auto timeout_ms =
         static_cast<int>(std::max<std::int64_t>(1, (wake_ns - now_ns + 500'000) / 1'000'000));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) handle(event);
+    if (wait_event_within(event, timeout_ms)) handle(event);
 }
 
 void SdlHost::wait_for_key() {
@@ -238,7 +239,7 @@ void SdlHost::wait_for_sound_device() {
     while (audio_.device_awaited() && !quit_requested_ && clock_.held_ns() < kDeviceWaitNs) {
         if (display_.is_open()) {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 1) != 0) handle(event);
+            if (wait_event_within(event, 1)) handle(event);
         } else {
             signals_.sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
         }
