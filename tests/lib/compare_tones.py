@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Does a recording of the toy's sound hold the tones of pobo-replay's tone log?
 
-    compare_tones.py RECORDING TONES.csv TOLERANCE_MS [RATE_HZ]
+    compare_tones.py RECORDING TONES.csv TOLERANCE_MS [ALLOWANCE_MS]
 
-RECORDING is raw mono 32-bit float samples at RATE_HZ (48000): what SDL's
+RECORDING is raw mono 32-bit float samples at 48 kHz: what SDL's
 disk driver writes for the toy's device. TONES.csv is pobo-replay's log of
 the same keys ("ms,hz" per change of the speaker, hz 0 silent).
 
 The recording is cut into runs of one pitch (20 ms or more); they must be
 the log's tones of 30 ms or more, one for one, in order, each at its pitch
-(within 2 %), and each starting where the log starts it, within
-TOLERANCE_MS (and the period the first crossing may lag), once the
-recording is set against the log by the middle one of the offsets (the
-live toy's clock starts at a moment of its own). Prints the tones and one
-line per tone; ends with status 1 when any is wrong.
+(within 2 %), and each starting where the log starts it after the tone
+before, within TOLERANCE_MS (the device's buffer) and the period the first
+crossing may lag. What goes beyond that is counted against ALLOWANCE_MS
+(default 0): how far the toy reported it moved its tune. The live toy's
+clock starts at a moment of its own, so only the gaps between tones are
+compared. Prints the tones and one line per tone; ends with status 1 when
+any is wrong.
 """
 import array
 import sys
@@ -76,7 +78,8 @@ def pitch_runs(crossings, shortest_ms):
 
 def main():
     recording, tones_path, tolerance = sys.argv[1], sys.argv[2], float(sys.argv[3])
-    rate_hz = int(sys.argv[4]) if len(sys.argv) > 4 else 48000
+    allowance = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
+    rate_hz = 48000
     samples = array.array("f")
     with open(recording, "rb") as f:
         samples.frombytes(f.read())
@@ -88,22 +91,37 @@ def main():
     tones = [(start, changes[i + 1][0], hz) for i, (start, hz) in enumerate(changes[:-1])
              if hz > 0 and changes[i + 1][0] - start >= 30.0]
     heard = pitch_runs(rising_crossings(samples, rate_hz), 20.0)
+    # What the recording holds after the log's time (keys typed later) is
+    # not compared: the runs that start within the log's span of the first.
+    if heard and tones:
+        span = tones[-1][1] - tones[0][0]
+        heard = [run for run in heard if run[0] - heard[0][0] < span + 100.0]
     print(f"the log: {' '.join(str(hz) for _, _, hz in tones)} Hz")
     print(f"heard:   {' '.join(f'{hz:.0f}' for _, _, hz in heard)} Hz")
     if len(heard) != len(tones) or not tones:
         print(f"FAILED: {len(heard)} tones heard, {len(tones)} in the log")
         return 1
-    # The live toy's clock starts at a moment of its own: the recording is
-    # set against the log by the middle one of the tones' offsets.
-    offsets = sorted(run[0] - tone[0] for run, tone in zip(heard, tones))
-    offset = offsets[len(offsets) // 2]
+    # Each tone starts where the log starts it after the tone before: the
+    # gap between two starts is the log's, within the tolerance (and the
+    # period the first crossing may lag). A gap beyond that is taken out of
+    # the allowance: what the toy reports its tune moved (a change that
+    # came late moves the rest of the tune) and lost (a stream run dry).
     wrong = 0
+    used = 0.0
+    previous = None
     for (start, _, hz), (heard_start, _, heard_hz) in zip(tones, heard):
-        late = heard_start - offset - start
-        # The first rising crossing comes up to one period after the start.
-        ok = abs(heard_hz / hz - 1.0) <= 0.02 and abs(late) <= tolerance + 1000.0 / hz
-        print(f"{'ok' if ok else 'FAILED'}: {start:.1f} ms, {hz} Hz: heard {heard_hz:.1f} Hz, "
-              f"starting {late:+.1f} ms from the log's time")
+        ok = abs(heard_hz / hz - 1.0) <= 0.02
+        line = f"{start:.1f} ms, {hz} Hz: heard {heard_hz:.1f} Hz"
+        if previous is not None:
+            off = (heard_start - previous[1]) - (start - previous[0])
+            excess = max(0.0, abs(off) - tolerance - 1000.0 / hz)
+            used += excess
+            ok = ok and used <= allowance
+            line += f", {off:+.1f} ms from the log's gap to the tone before"
+            if excess > 0:
+                line += f" ({excess:.1f} ms beyond the tolerance; {used:.1f} of {allowance:.1f} ms allowed in all)"
+        previous = (start, heard_start)
+        print(f"{'ok' if ok else 'FAILED'}: {line}")
         wrong += 0 if ok else 1
     return 1 if wrong else 0
 
