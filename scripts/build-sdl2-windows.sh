@@ -75,7 +75,11 @@ fi
 work=$(mktemp -d "$cache_dir/sdl2-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && apt-get -qq "${apt_opts[@]}" source --download-only "libsdl2=$version")
-dpkg-source --no-copy -x "$work"/libsdl2_*.dsc "$work/src" >/dev/null
+# apt checked the files against the archive's signed index; dpkg-source's
+# own check of the .dsc's signature needs Debian's keyring package, and
+# only warns without it.
+dpkg-source --no-copy -x "$work"/libsdl2_*.dsc "$work/src" >"$work/unpack.log" 2>&1 ||
+    { cat "$work/unpack.log" >&2; exit 1; }
 
 cat >"$work/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
