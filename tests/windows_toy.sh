@@ -147,8 +147,12 @@ else
     quit_with_esc_y
     [ "$status" = 1 ] && echo "ok: play: Esc, y ended it with status 1" ||
         fail "play: Esc, y: status $status, wanted 1"
-    # What the toy itself says moved its tune (a late change, a stream run
-    # dry on a busy machine) is allowed beside the device's buffer.
+    # What the toy itself says moved its tune (a change that came late) is
+    # allowed beside the device's buffer. SDL's disk driver loses nothing:
+    # when its thread is woken late (a busy machine), the toy takes the gap
+    # for a stream run dry and writes the samples off, as a real device
+    # would have played silence, which shortens a tone in the file instead.
+    # The gaps are then shown, not judged; the tones and pitches still are.
     buffer_ms=$(sed -n 's/^audio: driver disk, [0-9]* Hz, [0-9]* frames (\([0-9.]*\) ms).*/\1/p' "$work/toy.err")
     moved_ms=$(sed -n 's/.*the tune moved on \([0-9.]*\) ms.*/\1/p' "$work/toy.err")
     lost_ms=$(sed -n 's/.*, \([0-9.]*\) ms of samples lost.*/\1/p' "$work/toy.err")
@@ -156,10 +160,14 @@ else
         fail "play: the toy's report on its sound is missing: $(cat "$work/toy.err")"
     else
         printf 'idle\n' | "$replay" --tones "$work/tones.csv" - >/dev/null
-        allowance_ms=$(awk -v m="$moved_ms" -v l="$lost_ms" 'BEGIN { print m + l }')
+        allowance_ms=$moved_ms
+        gaps="each in its place within a buffer (${buffer_ms} ms) and what the toy reported it moved (${moved_ms} ms)"
+        if [ "$lost_ms" != 0.0 ]; then
+            allowance_ms=unchecked
+            gaps="at their pitches; the gaps between them not judged: the toy wrote off ${lost_ms} ms as lost (a busy machine)"
+        fi
         if python3 "$source_dir/tests/lib/compare_tones.py" "$sound" "$work/tones.csv" "$buffer_ms" "$allowance_ms" >"$work/tones.out"; then
-            echo "ok: play: the recorded sound holds the logo tune's tones, each in its place within a buffer" \
-                "(${buffer_ms} ms) and what the toy reported it moved (${moved_ms} ms) or lost (${lost_ms} ms)"
+            echo "ok: play: the recorded sound holds the logo tune's tones in order, $gaps"
         else
             fail "play: the recorded sound is not pobo-replay's tone log:"
             sed 's/^/    /' "$work/tones.out"

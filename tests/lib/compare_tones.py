@@ -12,7 +12,8 @@ the log's tones of 30 ms or more, one for one, in order, each at its pitch
 (within 2 %), and each starting where the log starts it after the tone
 before, within TOLERANCE_MS (the device's buffer) and the period the first
 crossing may lag. What goes beyond that is counted against ALLOWANCE_MS
-(default 0): how far the toy reported it moved its tune. The live toy's
+(default 0): how far the toy reported it moved its tune. ALLOWANCE_MS
+"unchecked" shows the gaps without judging them. The live toy's
 clock starts at a moment of its own, so only the gaps between tones are
 compared. Prints the tones and one line per tone; ends with status 1 when
 any is wrong.
@@ -78,7 +79,9 @@ def pitch_runs(crossings, shortest_ms):
 
 def main():
     recording, tones_path, tolerance = sys.argv[1], sys.argv[2], float(sys.argv[3])
-    allowance = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
+    # "unchecked": the gaps are shown, not judged.
+    judge_gaps = len(sys.argv) <= 4 or sys.argv[4] != "unchecked"
+    allowance = float(sys.argv[4]) if len(sys.argv) > 4 and judge_gaps else 0.0
     rate_hz = 48000
     samples = array.array("f")
     with open(recording, "rb") as f:
@@ -116,9 +119,9 @@ def main():
             off = (heard_start - previous[1]) - (start - previous[0])
             excess = max(0.0, abs(off) - tolerance - 1000.0 / hz)
             used += excess
-            ok = ok and used <= allowance
+            ok = ok and (used <= allowance or not judge_gaps)
             line += f", {off:+.1f} ms from the log's gap to the tone before"
-            if excess > 0:
+            if excess > 0 and judge_gaps:
                 line += f" ({excess:.1f} ms beyond the tolerance; {used:.1f} of {allowance:.1f} ms allowed in all)"
         previous = (start, heard_start)
         print(f"{'ok' if ok else 'FAILED'}: {line}")

@@ -12,8 +12,8 @@ std::string settings_path() {
     std::string path;
     if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
         const std::wstring wide = std::wstring(folder) + L"\\Pobo Klimpa\\settings";
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr,
-                                              nullptr);
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
         if (bytes > 1) {
             path.resize(static_cast<std::size_t>(bytes));
             WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, path.data(), bytes, nullptr, nullptr);
