@@ -5,7 +5,8 @@
 #
 # The source comes through a private apt source list (a folder of its own
 # under the cache), so the machine's own apt lists stay as they are. The
-# mirror is the one the machine's own apt sources name.
+# mirror is the one the machine's own apt sources name. apt's caches live
+# there too, not beside the machine's own.
 #
 # Usage: scripts/build-sdl2-windows.sh
 # Prints the install prefix as its last line.
@@ -47,12 +48,12 @@ release_codename() {
 
 mkdir -p "$cache_dir"
 apt_dir="$cache_dir/apt-source"
-mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 mirror=$(machine_mirror) || { echo "No Debian mirror found in this machine's apt sources." >&2; exit 1; }
 echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $(release_codename) main" \
     >"$apt_dir/sources.list"
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
           -o "APT::Sandbox::User=root")
 
 # The version the archive has now; the lists are fetched again only when
