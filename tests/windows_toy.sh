@@ -6,7 +6,8 @@
 #     and the greeting are pobo-replay's pictures of the same keys, scaled
 #     by the largest whole factor and centred on black;
 #   - Alt+F4, Alt+Tab, Ctrl+Esc and the Windows key typed in full screen do
-#     not end it; Esc then y does, with status 1 as on Linux;
+#     not end it; Esc then y does, and so does Ctrl-C, with status 1 as on
+#     Linux;
 #   - the sound, recorded by SDL's disk driver, holds the logo tune's tones
 #     of pobo-replay's tone log, each at its pitch and in its place (within
 #     the device's buffer, and what the toy itself reports the tune moved);
@@ -216,8 +217,16 @@ else
 fi
 grep -q '^pobo-klimpa: .*settings, line 1: ' "$work/toy.err" ||
     fail "bad settings: no line saying what is wrong: $(cat "$work/toy.err")"
-quit_with_esc_y
-[ "$status" = 1 ] || fail "bad settings: Esc, y: status $status, wanted 1"
+# Ctrl-C typed at the greeting: the emergency exit, status 1 as on Linux.
+# Again until the toy has gone: the greeting forgets keys typed while it
+# is still being shown.
+for tries in 1 2 3 4 5 6 7 8; do
+    key ctrl+c
+    xsession_gone_within "$pid" 4 && break
+done
+end_status
+[ "$status" = 1 ] && echo "ok: bad settings: Ctrl-C ended it with status 1 (typed $tries times)" ||
+    fail "bad settings: Ctrl-C: status $status, wanted 1"
 
 # --- 4. the installer and the uninstaller ---------------------------------------------------
 install_dir="$user_dir/AppData/Local/Programs/Pobo Klimpa"
