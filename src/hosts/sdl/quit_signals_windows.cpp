@@ -37,8 +37,9 @@ namespace {
 constexpr auto kEndingWait = std::chrono::milliseconds(4000);
 constexpr const wchar_t* kWindowClass = L"PoboKlimpaSession";
 
-// The one owner's entry points for the handlers, which Windows calls
-// without a pointer to it. Set while the owner lives.
+// What the handlers, which Windows calls without a pointer to the owner,
+// share with it. Never destroyed: a handler may still wait in it while the
+// process exits.
 struct Session {
     std::mutex mutex;
     std::condition_variable changed;
@@ -46,33 +47,26 @@ struct Session {
     bool window_ready = false;
     // A handler waits for the end: the watcher does not come back.
     bool ending = false;
-    // The owner is going: a handler no longer waits.
+    // The owner is going (the toy has ended): a handler no longer waits.
     bool closing = false;
-    std::function<void()> request;
-    std::function<void()> wait_for_end;
+    std::function<void()> request;  // the owner's request(), while it lives
 };
 
 Session& session() {
-    static Session the_session;
+    static Session& the_session = *new Session;
     return the_session;
 }
 
 void take_request_and_wait(bool wait) {
-    std::function<void()> request;
-    std::function<void()> wait_for_end;
-    {
-        std::lock_guard<std::mutex> lock(session().mutex);
-        request = session().request;
-        wait_for_end = session().wait_for_end;
-    }
-    if (request) request();
-    if (!wait || !wait_for_end) return;
-    {
-        std::lock_guard<std::mutex> lock(session().mutex);
-        if (session().closing) return;
-        session().ending = true;
-    }
-    wait_for_end();
+    // Under the lock, so that the owner cannot go meanwhile.
+    std::unique_lock<std::mutex> lock(session().mutex);
+    if (session().request) session().request();
+    if (!wait || session().closing) return;
+    session().ending = true;
+    if (!session().changed.wait_for(lock, kEndingWait, [] { return session().closing; })) return;
+    // Ended: main returns and the process exits with the toy's status, this
+    // thread still waiting.
+    for (;;) session().changed.wait(lock);
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
@@ -107,13 +101,6 @@ QuitSignals::QuitSignals() {
     {
         std::lock_guard<std::mutex> lock(session().mutex);
         session().request = [this] { request(); };
-        session().wait_for_end = [this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (!wake_.wait_for(lock, kEndingWait, [this] { return stopping_.load(); })) return;
-            // Ended: main returns and the process exits with its status,
-            // this thread still waiting.
-            for (;;) wake_.wait(lock);
-        };
     }
     SetConsoleCtrlHandler(on_console_event, TRUE);
     watcher_ = std::thread([this] { watch(); });
@@ -123,12 +110,7 @@ QuitSignals::QuitSignals() {
 }
 
 QuitSignals::~QuitSignals() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    // A handler waiting for the end may now return.
-    wake_.notify_all();
+    stopping_ = true;
     SetConsoleCtrlHandler(on_console_event, FALSE);
     HWND window = nullptr;
     bool ending = false;
@@ -137,18 +119,19 @@ QuitSignals::~QuitSignals() {
         window = session().window;
         ending = session().ending;
         session().closing = true;
+        session().request = nullptr;
     }
+    // A handler waiting for the end stops counting the time: see
+    // take_request_and_wait.
+    session().changed.notify_all();
     if (ending) {
         // The watcher (or a console handler) waits in its handler until
-        // the process exits; so does whatever Windows still sends it.
+        // the process exits.
         watcher_.detach();
         return;
     }
     if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
     watcher_.join();
-    std::lock_guard<std::mutex> lock(session().mutex);
-    session().request = nullptr;
-    session().wait_for_end = nullptr;
 }
 
 void QuitSignals::watch() {
