@@ -15,6 +15,7 @@
 #     child; the end of the session (log-off) ends the toy its own way;
 #   - a bad settings file: its one line in a message box, then the toy
 #     plays with the built-in names;
+#   - the portable zip holds the toy, its README and licence;
 #   - the installer installs silently (/S) with its Start-menu entry and
 #     desktop shortcut, the installed toy starts (--window --mute) and ends,
 #     and the silent uninstaller removes all of it but the settings file,
@@ -228,7 +229,12 @@ end_status
 [ "$status" = 1 ] && echo "ok: bad settings: Ctrl-C ended it with status 1 (typed $tries times)" ||
     fail "bad settings: Ctrl-C: status $status, wanted 1"
 
-# --- 4. the installer and the uninstaller ---------------------------------------------------
+# --- 4. the portable zip, the installer and the uninstaller ----------------------
+zip=$(ls "$windows_dir"/pobo-klimpa-*-windows-x86_64.zip 2>/dev/null | head -1)
+zip_files=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "${zip:-none}" 2>&1)
+[ "$zip_files" = "LICENSE.txt README.md pobo-klimpa.exe" ] &&
+    echo "ok: zip: the toy, its README and licence in one folder" ||
+    fail "zip: ${zip:-no zip}: holds $zip_files"
 install_dir="$user_dir/AppData/Local/Programs/Pobo Klimpa"
 start_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Pobo Klimpa"
 desktop_link="$user_dir/Desktop/Pobo Klimpa.lnk"
