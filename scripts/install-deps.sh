@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the toy and its tests need, if any is missing.
-# Usage: scripts/install-deps.sh [play|test]
+# Usage: scripts/install-deps.sh [play|test|windows]
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
@@ -26,6 +26,17 @@ fi
 # (dpkg-dev comes with build-essential; CPack reads the binaries' types with file).
 if [ "${1:-play}" = package ]; then
     packages+=(file)
+fi
+
+# --- The Windows build (scripts/windows.sh): the cross compilers, SDL2's
+# source package and its unpacking, the icon, the installer; and its test
+# under Wine (tests/windows_toy.sh).
+windows_packages=(cmake ninja-build mingw-w64 dpkg-dev libcli11-dev librsvg2-bin icoutils nsis
+                  wine wine64 xvfb xauth xdotool openbox wmctrl x11-utils x11-apps imagemagick python3)
+if [ "${1:-play}" = windows ]; then
+    packages=("${windows_packages[@]}")
+elif [ "${1:-play}" = test ]; then
+    packages+=("${windows_packages[@]}")
 fi
 
 missing=()

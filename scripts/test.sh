@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs the tests, in stages:
 # the normal build and its tests, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (the desktop toy's own
-# tests included), then the web page in Chromium. A stage that fails does
+# tests included), then the web page in Chromium, then the Windows build
+# under Wine. A stage that fails does
 # not stop the later ones from running; the end says which stages failed,
 # and the script then fails too.
 set -euo pipefail
@@ -62,6 +63,14 @@ stage_web() {
     return "$web_status"
 }
 
+# --- The Windows build under Wine (README: "Windows"): scripts/windows.sh
+# builds it (SDL2 cached outside the clone), and tests/windows_toy.sh plays
+# it, with build/pobo-replay (built above) drawing what it must show.
+stage_windows() {
+    scripts/windows.sh
+    bash tests/windows_toy.sh build build-windows
+}
+
 # Runs each stage with set -e of its own, times it and notes how it ended.
 failed=()
 summary=()
@@ -90,6 +99,7 @@ else
 fi
 run_stage sanitizers
 run_stage web
+run_stage windows
 
 echo "=== scripts/test.sh, in $SECONDS s:"
 printf '    %s\n' "${summary[@]}"

@@ -120,6 +120,9 @@ bool Display::open(const WindowOptions& options) {
     // (SDL_EnableScreenSaver() after the start did not hold on X11: with
     // this hint "0" the screensaver stayed suspended).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options.windowed ? "1" : "0");
+    // On Windows SDL makes Alt+F4 a close request of its own; in full
+    // screen it is a key like the others.
+    if (!options.windowed) SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());

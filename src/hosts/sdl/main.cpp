@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "hosts/desktop/settings_file.h"
+#include "hosts/sdl/parent_notice.h"
 #include "hosts/sdl/quiet_libraries.h"
 #include "hosts/sdl/quit_signals.h"
 #include "hosts/sdl/sdl_host.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     const pobo::ProgramConfig config = pobo::desktop::config_for_run(
         app.count("--names") > 0 ? std::optional<std::string>(names) : std::nullopt,
         pobo::desktop::settings_path(), problem);
-    if (!problem.empty()) std::fprintf(stderr, "pobo-klimpa: %s\n", problem.c_str());
+    if (!problem.empty()) pobo::sdl::tell_parent(problem);
 
     // Before SDL loads the libraries, and before any thread reads the
     // environment.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/key_translation.h"
 
 namespace pobo::sdl {
@@ -44,9 +45,13 @@ constexpr std::int64_t kDeviceWaitNs = 1'000'000'000;
 }  // namespace
 
 SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options)
-    : machine_(machine), signals_(signals) {
+    : machine_(machine), signals_(signals), windowed_(options.window.windowed) {
     // The quit signals are taken by our own watcher thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A close request for the window is its own event (see handle): SDL
+    // does not turn it into a quit as well, so a quit event only ever
+    // comes from a signal or from SDL losing its display.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Pobo Klimpa");
     // The sound device's thread fills a 5 ms buffer: on a busy machine a
     // thread of ordinary priority is often woken too late for it, and the
@@ -158,7 +163,7 @@ void SdlHost::sleep_until(std::int64_t wake_ns, std::int64_t now_ns) {
     const auto timeout_ms =
         static_cast<int>(std::max<std::int64_t>(1, (wake_ns - now_ns + 500'000) / 1'000'000));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) handle(event);
+    if (wait_event_within(event, timeout_ms)) handle(event);
 }
 
 void SdlHost::wait_for_key() {
@@ -234,7 +239,7 @@ void SdlHost::wait_for_sound_device() {
     while (audio_.device_awaited() && !quit_requested_ && clock_.held_ns() < kDeviceWaitNs) {
         if (display_.is_open()) {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 1) != 0) handle(event);
+            if (wait_event_within(event, 1)) handle(event);
         } else {
             signals_.sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
         }
@@ -269,6 +274,7 @@ void SdlHost::type(Keystroke key) {
 void SdlHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            // A quit signal (our watcher's notifier), or the display gone.
             request_quit();
             break;
         case SDL_AUDIODEVICEREMOVED:
@@ -277,7 +283,7 @@ void SdlHost::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    request_quit();
+                    close_requested();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -311,6 +317,22 @@ void SdlHost::handle(const SDL_Event& event) {
 }
 
 // --- ending ----------------------------------------------------------------
+
+void SdlHost::close_requested() {
+    if (windowed_) {
+        request_quit();
+        return;
+    }
+    // In full screen the desktop asks the window to close when a child
+    // presses Alt+F4 (or the compositor's own close key): the toy stays.
+    // Esc then y, Ctrl-C and a quit signal still end it.
+    if (!close_ignored_noted_) {
+        std::fprintf(stderr,
+                     "pobo-klimpa: a close request from the desktop is ignored in full screen; "
+                     "Esc then y ends the toy\n");
+        close_ignored_noted_ = true;
+    }
+}
 
 void SdlHost::request_quit() {
     // The run ends now, whichever way: the sound stops at once rather than

@@ -53,6 +53,8 @@ private:
     void handle(const SDL_Event& event);
     void type(Keystroke key);
     void request_quit();
+    // The desktop asked the window to close (its close button, Alt+F4).
+    void close_requested();
     void end_if_quit_overdue(std::int64_t now_ns);
     [[noreturn]] void end_run();
     bool frame_wanted() const;
@@ -74,6 +76,8 @@ private:
     // A key press already typed that the desktop may echo as text input.
     bool drop_next_text_ = false;
     bool quit_requested_ = false;
+    bool windowed_ = false;  // --window: a close request ends the toy
+    bool close_ignored_noted_ = false;
     std::int64_t quit_deadline_ns_ = 0;
     // Figures for report(): how far real time ran ahead of the machine
     // clock when the program handed over, and the longest frame.
