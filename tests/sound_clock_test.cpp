@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -35,7 +36,9 @@ constexpr int kRateHz = 48000;
 constexpr std::int64_t kBufferFrames = 256;
 constexpr std::int64_t kServerNs = 2 * kMs;
 
-std::int64_t buffer_ns() { return kBufferFrames * 1'000'000'000 / kRateHz; }
+std::int64_t buffer_ns() {
+    return kBufferFrames * 1'000'000'000 / kRateHz;
+}
 
 // One sound of the script: a tone from a phrase's start, silent after.
 struct Note {
@@ -64,10 +67,10 @@ std::vector<Note> tune() {
 }
 
 struct Device {
-    std::int64_t open_at_ns = 20 * kMs;     // real time the device has opened
+    std::int64_t open_at_ns = 20 * kMs;         // real time the device has opened
     std::int64_t first_callback_ns = 30 * kMs;  // after opening
-    std::int64_t delay_ns = 10 * kMs;       // callback to its buffer heard
-    double pace = 1.0;                      // the card's clock against real time
+    std::int64_t delay_ns = 10 * kMs;           // callback to its buffer heard
+    double pace = 1.0;                          // the card's clock against real time
     // Extra delay of callback k (its thread woken late), real time.
     std::function<std::int64_t(std::int64_t k, std::int64_t real_ns)> late_by =
         [](std::int64_t, std::int64_t) { return std::int64_t{0}; };
@@ -146,6 +149,7 @@ Outcome run(const Scenario& s) {
     bool open = false;
     bool parked = false;
     bool lost = false;
+    bool lost_once = false;
     std::int64_t open_at_ns = s.device.open_at_ns;
     std::int64_t next_callback_ns = -1;  // nominal real time of the next callback
     std::int64_t next_heard_ns = -1;     // when the next buffer is heard, if in time
@@ -166,9 +170,10 @@ Outcome run(const Scenario& s) {
             next_callback_ns = real + s.device.first_callback_ns;
             next_heard_ns = -1;
         }
-        if (open && s.device.lost_at_ns >= 0 && real >= s.device.lost_at_ns && !lost) {
+        if (open && s.device.lost_at_ns >= 0 && real >= s.device.lost_at_ns && !lost_once) {
             open = false;
             lost = true;
+            lost_once = true;
             parked = false;
             clock.device_closed();
             open_at_ns = real + s.device.reopen_after_ns;
@@ -204,9 +209,9 @@ Outcome run(const Scenario& s) {
             // dry (the server needs kServerNs to pass a buffer on), as soon
             // as the server can; it then asks again at once until it is a
             // device delay ahead.
-            const std::int64_t heard_ns =
-                next_heard_ns < 0 ? callback_ns + s.device.delay_ns
-                                  : std::max(next_heard_ns, callback_ns + kServerNs);
+            const std::int64_t heard_ns = next_heard_ns < 0
+                                              ? callback_ns + s.device.delay_ns
+                                              : std::max(next_heard_ns, callback_ns + kServerNs);
             buffers.push_back({rendered_ns, heard_ns});
             next_heard_ns = heard_ns + period_ns;
             next_callback_ns = next_heard_ns - s.device.delay_ns;
@@ -259,9 +264,9 @@ Outcome run(const Scenario& s) {
     // Where each change was rendered, when that was heard.
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (placed_ns[i] < 0) continue;
-        const auto after = std::upper_bound(
-            buffers.begin(), buffers.end(), placed_ns[i],
-            [](std::int64_t t, const Buffer& b) { return t < b.rendered_ns; });
+        const auto after =
+            std::upper_bound(buffers.begin(), buffers.end(), placed_ns[i],
+                             [](std::int64_t t, const Buffer& b) { return t < b.rendered_ns; });
         if (after == buffers.begin() || after == buffers.end()) continue;
         const Buffer& b = *(after - 1);
         out.changes[i].heard_ns = b.heard_ns + (placed_ns[i] - b.rendered_ns);
@@ -273,58 +278,212 @@ Outcome run(const Scenario& s) {
 Phrase key_at(std::int64_t real_ns) {
     return Phrase{-1, real_ns, {{0, 2711}, {100 * kMs, 0}}};
 }
-Phrase start_up_tune() { return Phrase{100 * kMs, -1, tune()}; }
+Phrase start_up_tune() {
+    return Phrase{100 * kMs, -1, tune()};
+}
 
 // A thread woken late now and then: 0-3 ms, from a fixed sequence.
 std::int64_t jitter(std::int64_t k, std::int64_t) {
     return static_cast<std::int64_t>((k * 7919) % 31) * 100'000;
 }
 
-std::vector<Scenario> scenarios() {
-    std::vector<Scenario> list;
-    list.push_back({"steady", Device{}, {start_up_tune(), key_at(1000 * kMs)}});
+// What a scenario must give. Latency is from the real time a change's
+// stamp stood for to the real time it was heard; the rhythm is each
+// change's distance from the one before in its phrase, heard against
+// stamped.
+struct Expected {
+    std::uint64_t late_events = 0;
+    std::uint64_t resyncs = 0;
+    std::int64_t lost_min_ns = 0;
+    std::int64_t lost_max_ns = 0;
+    std::int64_t latency_min_ns = 0;
+    std::int64_t latency_max_ns = 0;
+    int rhythm_breaks = 0;                 // distances off by more than kRhythmToleranceNs...
+    std::int64_t rhythm_error_max_ns = 0;  // ...and by at most this
+};
+
+// Within a tenth of a millisecond a rhythm is kept (a card 500 ppm off the
+// system clock stretches 100 ms by 50 us).
+constexpr std::int64_t kRhythmToleranceNs = 100'000;
+// One buffer and the safety: how far a change may sound from its time.
+std::int64_t lead_ns() {
+    return buffer_ns() + SoundClock::kSafetyNs;
+}
+
+struct Case {
+    Scenario scenario;
+    Expected expected;
+};
+
+std::vector<Case> cases() {
+    const std::int64_t delay = Device{}.delay_ns;
+    // In time: heard one device delay after its time, give or take a lead
+    // (a phrase plays as soon as the device can).
+    Expected in_time;
+    in_time.latency_min_ns = delay - lead_ns();
+    in_time.latency_max_ns = delay + lead_ns();
+    in_time.rhythm_error_max_ns = kRhythmToleranceNs;
+    std::vector<Case> list;
+
+    list.push_back({{"steady", Device{}, {start_up_tune(), key_at(1000 * kMs)}}, in_time});
+
     Device jittered;
     jittered.late_by = jitter;
-    list.push_back({"jittered", jittered, {start_up_tune(), key_at(1000 * kMs)}});
+    list.push_back({{"jittered", jittered, {start_up_tune(), key_at(1000 * kMs)}}, in_time});
+
+    // The program's clock waits for the device (see the wait's own test).
     Device late_first;
     late_first.first_callback_ns = 600 * kMs;
-    list.push_back({"late first callback", late_first, {start_up_tune()}});
-    Device dry;
+    list.push_back({{"late first callback", late_first, {start_up_tune()}}, in_time});
+
     // Every sixth callback comes 11 ms late, past the server's 10 ms: the
-    // stream runs dry by 3 ms each time, 9 % of real time.
+    // stream runs dry by 3 ms each time, 9 % of real time. The samples are
+    // written off a catch-up window at a time, so the tune goes on in real
+    // time within what one window loses.
+    Device dry;
     dry.late_by = [](std::int64_t k, std::int64_t) { return k % 6 == 5 ? 11 * kMs : 0; };
-    list.push_back({"dry spells", dry, {start_up_tune(), key_at(1000 * kMs)}});
-    list.push_back({"long quiet", Device{}, {start_up_tune(), key_at(10'000 * kMs)},
-                    11'000 * kMs});
+    Expected dry_expected = in_time;
+    dry_expected.lost_min_ns = 100 * kMs;
+    dry_expected.lost_max_ns = 400 * kMs;
+    dry_expected.latency_max_ns = delay + lead_ns() + 10 * kMs;
+    dry_expected.rhythm_breaks = -1;  // any number
+    dry_expected.rhythm_error_max_ns = 10 * kMs;
+    list.push_back({{"dry spells", dry, {start_up_tune(), key_at(1000 * kMs)}}, dry_expected});
+
+    // Parked after a second of quiet: the first callback after it finds
+    // the stream long dry, host time goes on from where it was, and the key
+    // sounds as soon as the device can, whole.
+    Expected quiet_expected = in_time;
+    quiet_expected.resyncs = 1;
+    quiet_expected.latency_min_ns = 0;
+    list.push_back({{"long quiet", Device{}, {start_up_tune(), key_at(10'000 * kMs)}, 11'000 * kMs},
+                    quiet_expected});
+
+    // Lost in the third note, open again 70 ms later: the sound in between
+    // is lost, the rest of the tune is tied to the new device, its next
+    // phrase start playing as soon as it can.
     Device reopened;
     reopened.lost_at_ns = 420 * kMs;
-    list.push_back({"device lost and reopened", reopened, {start_up_tune(), key_at(1000 * kMs)}});
-    list.push_back({"machine behind", Device{}, {start_up_tune(), key_at(1000 * kMs)},
-                    3000 * kMs, 340 * kMs, 380 * kMs});
+    Expected reopened_expected = in_time;
+    reopened_expected.rhythm_breaks = 2;
+    reopened_expected.rhythm_error_max_ns = lead_ns();
+    list.push_back({{"device lost and reopened", reopened, {start_up_tune(), key_at(1000 * kMs)}},
+                    reopened_expected});
+
+    // The program thread stalls 40 ms: the change due in it is late, and
+    // the tune moves on with it, keeping its rhythm after it.
+    Expected behind_expected = in_time;
+    behind_expected.late_events = 1;
+    behind_expected.latency_max_ns = delay + SoundClock::kMaxMarginNs + lead_ns();
+    behind_expected.rhythm_breaks = 1;
+    behind_expected.rhythm_error_max_ns = 40 * kMs;
+    list.push_back({{"machine behind",
+                     Device{},
+                     {start_up_tune(), key_at(1000 * kMs)},
+                     3000 * kMs,
+                     340 * kMs,
+                     380 * kMs},
+                    behind_expected});
+
+    // Cards whose clock is off the system's: host time follows a fast one;
+    // a slow one's shortfall is written off.
     Device fast;
     fast.pace = 1.0005;
-    list.push_back({"card 500 ppm fast", fast, {start_up_tune(), key_at(1000 * kMs)}});
+    list.push_back({{"card 500 ppm fast", fast, {start_up_tune(), key_at(1000 * kMs)}}, in_time});
     Device slow;
     slow.pace = 0.9995;
-    list.push_back({"card 500 ppm slow", slow, {start_up_tune(), key_at(1000 * kMs)}});
+    Expected slow_expected = in_time;
+    slow_expected.lost_max_ns = 2 * kMs;
+    list.push_back(
+        {{"card 500 ppm slow", slow, {start_up_tune(), key_at(1000 * kMs)}}, slow_expected});
     return list;
 }
 
-TEST(SoundClockExplore, Print) {
-    for (const Scenario& s : scenarios()) {
-        Outcome o = run(s);
-        std::printf("== %s\n", s.name.c_str());
-        for (const Heard& h : o.changes) {
-            std::printf("p%zu stamp %8.3f stamp_real %8.3f heard %8.3f latency %7.3f\n", h.phrase,
-                        h.stamp_ns / 1e6, h.stamp_real_ns / 1e6, h.heard_ns / 1e6,
-                        (h.heard_ns - h.stamp_real_ns) / 1e6);
+TEST(SoundClock, EachChangeSoundsInTimeAndTheFiguresSayWhatWasLateOrLost) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.scenario.name);
+        const Outcome o = run(c.scenario);
+        const Expected& e = c.expected;
+        int breaks = 0;
+        for (std::size_t i = 0; i < o.changes.size(); ++i) {
+            const Heard& h = o.changes[i];
+            SCOPED_TRACE("change " + std::to_string(i));
+            ASSERT_GE(h.heard_ns, 0) << "never heard";
+            EXPECT_GE(h.heard_ns - h.stamp_real_ns, e.latency_min_ns);
+            EXPECT_LE(h.heard_ns - h.stamp_real_ns, e.latency_max_ns);
+            if (i == 0 || o.changes[i - 1].phrase != h.phrase) continue;
+            const Heard& before = o.changes[i - 1];
+            const std::int64_t error =
+                std::llabs((h.heard_ns - before.heard_ns) - (h.stamp_ns - before.stamp_ns));
+            EXPECT_LE(error, e.rhythm_error_max_ns);
+            if (error > kRhythmToleranceNs) ++breaks;
         }
-        std::printf("late %llu (worst %.3f shift %.3f) lost %.3f resyncs %llu wait %.3f came %d step back %.3f\n",
-                    (unsigned long long)o.figures.late_events, o.figures.worst_lateness_ns / 1e6,
-                    o.figures.late_shift_ns / 1e6, o.figures.lost_ns / 1e6,
-                    (unsigned long long)o.figures.resyncs, o.clock_wait_ns / 1e6, o.device_came,
-                    o.figures.worst_step_back_ns / 1e6);
+        if (e.rhythm_breaks >= 0) {
+            EXPECT_EQ(breaks, e.rhythm_breaks);
+        }
+        EXPECT_EQ(o.figures.events, o.changes.size());
+        EXPECT_EQ(o.figures.late_events, e.late_events);
+        EXPECT_EQ(o.figures.resyncs, e.resyncs);
+        EXPECT_GE(o.figures.lost_ns, e.lost_min_ns);
+        EXPECT_LE(o.figures.lost_ns, e.lost_max_ns);
     }
+}
+
+// The program's clock stands still from the first sound until the device
+// takes it, at most a second; a device that came ties host time back to the
+// sound's stamp, so the tune starts whole.
+TEST(SoundClock, TheFirstSoundWaitsForTheDeviceAndNoLonger) {
+    struct WaitCase {
+        const char* name;
+        std::int64_t open_at_ns;
+        std::int64_t first_callback_ns;
+        bool came;
+        std::int64_t wait_min_ns;
+        std::int64_t wait_max_ns;
+    };
+    const WaitCase table[] = {
+        // Open and calling back when the tune is due: a buffer at most.
+        {"ready", 20 * kMs, 30 * kMs, true, 0, buffer_ns() + kMs},
+        // The tune is due at 100 ms, the first callback comes at 620 ms.
+        {"late first callback", 20 * kMs, 600 * kMs, true, 520 * kMs, 521 * kMs},
+        {"no device", 60'000 * kMs, 0, false, 1000 * kMs, 1001 * kMs},
+    };
+    for (const WaitCase& w : table) {
+        SCOPED_TRACE(w.name);
+        Device device;
+        device.open_at_ns = w.open_at_ns;
+        device.first_callback_ns = w.first_callback_ns;
+        const Outcome o = run({w.name, device, {start_up_tune()}, 2000 * kMs});
+        EXPECT_EQ(o.device_came, w.came);
+        EXPECT_GE(o.clock_wait_ns, w.wait_min_ns);
+        EXPECT_LE(o.clock_wait_ns, w.wait_max_ns);
+        if (w.came) {
+            // Host time stepped back by the wait (the machine stood still).
+            EXPECT_LE(std::llabs(o.figures.worst_step_back_ns - o.clock_wait_ns), kMs);
+            EXPECT_EQ(o.figures.late_events, 0u);
+        } else {
+            EXPECT_EQ(o.figures.callbacks, 0u);
+        }
+    }
+}
+
+// The report's first line carries the driver and the rate (the fault tests
+// read them); a wait that ended without the device says so.
+TEST(SoundClock, ReportSaysTheDeviceAndTheWait) {
+    SoundReport report;
+    report.driver = "disk";
+    report.rate_hz = 48000;
+    report.buffer_frames = 256;
+    report.clock_wait_ns = 1000 * kMs;
+    report.clock_wait_ended = false;
+    report.clock.late_events = 3;
+    report.clock.lost_ns = 18 * kMs;
+    const std::string text = format_sound_report(report);
+    EXPECT_EQ(text.rfind("audio: driver disk, 48000 Hz, 256 frames (5.33 ms)", 0), 0u) << text;
+    EXPECT_NE(text.find("waited 1000.0 ms for the device, which did not come"), std::string::npos);
+    EXPECT_NE(text.find("18.0 ms of samples lost"), std::string::npos);
+    EXPECT_NE(text.find("late 3 "), std::string::npos);
+    EXPECT_NE(text.find("\naudio: margin "), std::string::npos);
 }
 
 }  // namespace

@@ -7,14 +7,19 @@ namespace pobo::audio {
 
 namespace {
 
-void keep_max(std::int64_t& value, std::int64_t candidate) { value = std::max(value, candidate); }
-void keep_min(std::int64_t& value, std::int64_t candidate) { value = std::min(value, candidate); }
+void keep_max(std::int64_t& value, std::int64_t candidate) {
+    value = std::max(value, candidate);
+}
+void keep_min(std::int64_t& value, std::int64_t candidate) {
+    value = std::min(value, candidate);
+}
 
 }  // namespace
 
 void SoundClock::device_opened(std::int64_t real_ns) {
     started_ = false;
     tie_pending_ = true;
+    refilling_ = false;
     opened_at_ns_ = real_ns;
     tied_.store(false, std::memory_order_release);
 }
@@ -43,6 +48,7 @@ void SoundClock::begin_callback(std::int64_t real_ns, std::int64_t rendered_ns,
             anchor_ns_ -= correction_ns_ - said_ns;
             ++figures_.resyncs;
             first_of_phrase_ = true;
+            refilling_ = true;
             restart_catch_up_window();
         } else {
             figures_.real_span_ns += real_ns - previous_callback_ns_;
@@ -52,8 +58,16 @@ void SoundClock::begin_callback(std::int64_t real_ns, std::int64_t rendered_ns,
             // time passed, far more than any card drifts: a sound server
             // asks in bursts after a late callback, and following a burst
             // at once moved the tune early by its size each time.
-            const std::int64_t rise_ns = std::clamp<std::int64_t>(
-                said_ns - correction_ns_, 0, (real_ns - previous_callback_ns_) / 1000);
+            // Only a stream refilling after a stall is followed at once: the
+            // server asks for the buffers it lost in a burst, and a phrase
+            // started in the first of them would otherwise find the burst's
+            // samples rendered before its next change came (a note after a
+            // long quiet cut short by 8 ms, its end counted late).
+            const std::int64_t most_ns =
+                refilling_ ? INT64_MAX : (real_ns - previous_callback_ns_) / 1000;
+            const std::int64_t rise_ns =
+                std::clamp<std::int64_t>(said_ns - correction_ns_, 0, most_ns);
+            if (rise_ns == 0) refilling_ = false;
             correction_ns_ += rise_ns;
             window_top_ns_ = std::max(window_top_ns_, said_ns);
             if (real_ns - window_start_ns_ >= kCatchUpWindowNs) {

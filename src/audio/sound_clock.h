@@ -40,20 +40,20 @@ namespace pobo::audio {
 // What the callbacks measured, for the report. Written by the device's
 // thread only; read once the device is closed or locked.
 struct SoundClockFigures {
-    std::int64_t first_callback_ns = -1;        // the first callback, after opening
-    std::int64_t margin_min_ns = INT64_MAX;     // once settled
+    std::int64_t first_callback_ns = -1;     // the first callback, after opening
+    std::int64_t margin_min_ns = INT64_MAX;  // once settled
     std::int64_t margin_max_ns = 0;
-    std::int64_t slack_min_ns = INT64_MAX;      // least time a change had to spare
-    std::uint64_t events = 0;                   // changes placed
+    std::int64_t slack_min_ns = INT64_MAX;  // least time a change had to spare
+    std::uint64_t events = 0;               // changes placed
     std::uint64_t late_events = 0;
     std::int64_t worst_lateness_ns = 0;
-    std::int64_t late_shift_ns = 0;             // host time stepped back for late changes
-    std::int64_t worst_step_back_ns = 0;        // at a device's first change
-    std::uint64_t resyncs = 0;                  // the device stalled past kResyncNs
-    std::int64_t lost_ns = 0;                   // samples written off to a stream run dry
+    std::int64_t late_shift_ns = 0;       // host time stepped back for late changes
+    std::int64_t worst_step_back_ns = 0;  // at a device's first change
+    std::uint64_t resyncs = 0;            // the device stalled past kResyncNs
+    std::int64_t lost_ns = 0;             // samples written off to a stream run dry
     std::uint64_t callbacks = 0;
-    std::int64_t real_span_ns = 0;              // real time and samples between callbacks,
-    std::int64_t rendered_span_ns = 0;          // for the drift
+    std::int64_t real_span_ns = 0;      // real time and samples between callbacks,
+    std::int64_t rendered_span_ns = 0;  // for the drift
 };
 
 // Everything the live report says about the sound: the clock's figures and
@@ -62,12 +62,12 @@ struct SoundReport {
     std::string driver;
     int rate_hz = 0;
     int buffer_frames = 0;
-    int step_delay_frames = 0;        // the band-limited step's half width
-    std::int64_t open_ns = 0;         // how long opening took
-    std::int64_t clock_wait_ns = -1;  // the program's clock stood still for the device
-    bool clock_wait_ended = false;    // ...and the device came
-    std::uint64_t rests = 0;          // the device's thread parked when quiet
-    std::uint64_t dropped_events = 0; // the hand-over queue was full
+    int step_delay_frames = 0;         // the band-limited step's half width
+    std::int64_t open_ns = 0;          // how long opening took
+    std::int64_t clock_wait_ns = -1;   // the program's clock stood still for the device
+    bool clock_wait_ended = false;     // ...and the device came
+    std::uint64_t rests = 0;           // the device's thread parked when quiet
+    std::uint64_t dropped_events = 0;  // the hand-over queue was full
     SoundClockFigures clock{};
 };
 
@@ -173,8 +173,8 @@ private:
     bool started_ = false;      // this opening's first callback has run
     bool tie_pending_ = false;  // this opening's first change is still to come
     std::int64_t opened_at_ns_ = 0;
-    std::int64_t real_ns_ = 0;      // this callback's real time...
-    std::int64_t rendered_ns_ = 0;  // ...and its buffer's first sample
+    std::int64_t real_ns_ = 0;        // this callback's real time...
+    std::int64_t rendered_ns_ = 0;    // ...and its buffer's first sample
     std::int64_t anchor_ns_ = 0;      // synthesiser time minus host time
     std::int64_t margin_ns_ = 0;      // how far ahead of host time changes are rendered
     std::int64_t correction_ns_ = 0;  // host time minus real time
@@ -183,6 +183,7 @@ private:
     std::int64_t previous_rendered_ns_ = 0;
     std::int64_t lead_ns_ = 0;      // one buffer and the safety
     bool first_of_phrase_ = false;  // the next sound starts a phrase
+    bool refilling_ = false;        // the stream refills after a stall
     std::uint16_t previous_divisor_ = 0;
     std::int64_t previous_at_ns_ = 0;
     std::int64_t window_start_ns_ = 0;  // the catch-up window (see kCatchUpWindowNs)

@@ -175,8 +175,7 @@ void AudioOutput::finish() {
         // device within the margin and one buffer; wait for it, never long.
         const std::int64_t heard_ns =
             sound_clock_.last_change_heard_ns(frames_to_ns(spec_.samples, spec_.freq));
-        const std::int64_t wait_ns =
-            std::min(heard_ns - clock_.now_ns(), std::int64_t{60'000'000});
+        const std::int64_t wait_ns = std::min(heard_ns - clock_.now_ns(), std::int64_t{60'000'000});
         if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
     }
     close_device();
