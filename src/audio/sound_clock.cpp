@@ -245,7 +245,9 @@ std::string format_sound_report(const SoundReport& report) {
         static_cast<unsigned long long>(f.late_events), f.worst_lateness_ns / 1e6,
         f.late_shift_ns / 1e6, static_cast<unsigned long long>(report.dropped_events),
         f.worst_step_back_ns / 1e6);
-    return line;
+    std::string text = line;
+    if (!report.thread.empty()) text += "\naudio: the device's thread ran " + report.thread;
+    return text;
 }
 
 }  // namespace pobo::audio

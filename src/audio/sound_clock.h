@@ -68,6 +68,7 @@ struct SoundReport {
     bool clock_wait_ended = false;     // ...and the device came
     std::uint64_t rests = 0;           // the device's thread parked when quiet
     std::uint64_t dropped_events = 0;  // the hand-over queue was full
+    std::string thread;                // how the device's thread was scheduled
     SoundClockFigures clock{};
 };
 

@@ -198,6 +198,7 @@ std::string AudioOutput::report() const {
     const bool lock = state_ == DeviceState::kOpen && device_ != 0 && !parked_;
     if (lock) SDL_LockAudioDevice(device_);
     report.clock = sound_clock_.figures();
+    if (report.clock.callbacks > 0) report.thread = describe(thread_priority_);
     if (lock) SDL_UnlockAudioDevice(device_);
     return audio::format_sound_report(report);
 }
@@ -209,6 +210,7 @@ void SDLCALL AudioOutput::fill(void* self, Uint8* stream, int length_bytes) {
 }
 
 void AudioOutput::render(float* out, std::size_t frames) {
+    if (sound_clock_.figures().callbacks == 0) thread_priority_ = this_thread_priority();
     sound_clock_.begin_callback(clock_.real_ns(), synth_->rendered_until_ns(),
                                 frames_to_ns(static_cast<std::int64_t>(frames), spec_.freq),
                                 clock_.correction_ns());

@@ -37,6 +37,7 @@
 #include "audio/sound_clock.h"
 #include "audio/speaker_synth.h"
 #include "hosts/sdl/host_clock.h"
+#include "hosts/sdl/thread_priority.h"
 
 namespace pobo::sdl {
 
@@ -125,6 +126,8 @@ private:
     // The timing, fed by the callback (see SoundClock for which thread
     // reads what).
     audio::SoundClock sound_clock_;
+    // Read by the device's thread at its first callback.
+    ThreadPriority thread_priority_{};
 };
 
 }  // namespace pobo::sdl

@@ -1,0 +1,23 @@
+// What the system granted the thread that calls: its scheduling policy and
+// priority, for the live report (the sound device's thread asks for
+// real-time scheduling; whether it got it says much about its figures on a
+// busy machine).
+#pragma once
+
+#include <string>
+
+namespace pobo::sdl {
+
+struct ThreadPriority {
+    bool known = false;
+    bool realtime = false;
+    int realtime_priority = 0;  // 1-99 when real-time
+    int nice = 0;               // -20-19 otherwise
+};
+
+// Reads the calling thread's scheduling; allocates nothing (safe in a
+// sound callback).
+ThreadPriority this_thread_priority();
+std::string describe(const ThreadPriority& priority);
+
+}  // namespace pobo::sdl
