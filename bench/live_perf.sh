@@ -20,7 +20,8 @@
 # device busy and after 10 s of quiet) beside a reference client that
 # plays a click on a key into the same sink with the same buffer, and the
 # start-up tune's changes against its own rhythm.
-# The toy's own report (POBO_SDL_REPORT) follows the figures; then ten
+# The toy's own report (POBO_SDL_REPORT) follows the figures
+# (POBO_LIVE_SOUND_ONLY=1 ends there); then ten
 # start-ups in full screen and ten in a window, each timed from exec to the
 # first frame of the logo, with the toy's own start-up times; last, how long
 # the process takes to start and end with --version (the floor of every
@@ -95,6 +96,7 @@ if [ "$audio" = pulse ] || [ "$audio" = pipewire ]; then
     echo "--- the toy's report (sound run)"
     grep -v '^CRITICAL' "$report"
     : >"$report"
+    [ "${POBO_LIVE_SOUND_ONLY:-0}" = 1 ] && exit $status
     echo "--- the rest, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 
