@@ -4,7 +4,8 @@
 # (wireplumber needs one), pipewire, wireplumber and pipewire-pulse, all
 # with their runtime, state and configuration folders in DIR, then makes
 # the same null sink "bench" at 48 kHz (its monitor, bench.monitor, records
-# what it played) and exports PULSE_SERVER. The graph runs in quanta of
+# what it played), keeps it running with a stream of silence, and exports
+# PULSE_SERVER. The graph runs in quanta of
 # POBO_PIPEWIRE_QUANTUM frames (default 256, 5.3 ms: PipeWire's own 1024
 # frames deliver the monitor's recording 21 ms at a time, too coarse to time
 # a sound by). `stop_private_pipewire` ends them all.
@@ -47,6 +48,13 @@ start_private_pipewire() {
     pw-metadata -n settings 0 clock.force-quantum "$quantum" >/dev/null
     pactl load-module module-null-sink sink_name=bench rate=48000 channels=2 >/dev/null || return 1
     pactl set-default-sink bench
+    # PipeWire runs a sink only while something plays to it, and its monitor
+    # records nothing while it stands still: the recording had gaps, and
+    # the sound timed from it was hundreds of ms off. A stream of silence
+    # keeps it running, as PulseAudio's null sink runs on its own.
+    pacat --playback -d bench --raw --format=s16le --rate=48000 --channels=2 \
+        --client-name=silence /dev/zero 2>"$dir/silence.log" &
+    private_pipewire_pids+=($!)
 }
 
 stop_private_pipewire() {

@@ -210,7 +210,7 @@ void SDLCALL AudioOutput::fill(void* self, Uint8* stream, int length_bytes) {
 }
 
 void AudioOutput::render(float* out, std::size_t frames) {
-    if (sound_clock_.figures().callbacks == 0) thread_priority_ = this_thread_priority();
+    if (sound_clock_.figures().callbacks == 0) thread_priority_ = raise_this_thread();
     sound_clock_.begin_callback(clock_.real_ns(), synth_->rendered_until_ns(),
                                 frames_to_ns(static_cast<std::int64_t>(frames), spec_.freq),
                                 clock_.correction_ns());

@@ -10,6 +10,11 @@
 
 namespace pobo::sdl {
 
+namespace {
+// The highest ordinary priority (setpriority(2)).
+constexpr int kHighestNice = -20;
+}  // namespace
+
 ThreadPriority this_thread_priority() {
     ThreadPriority priority;
     // On Linux scheduling is per thread: 0 and the thread's own id name
@@ -28,13 +33,27 @@ ThreadPriority this_thread_priority() {
     return priority;
 }
 
+ThreadPriority raise_this_thread() {
+    ThreadPriority priority = this_thread_priority();
+    if (!priority.known || priority.realtime || priority.nice <= kHighestNice) return priority;
+    // Asked for real-time scheduling and refused it, SDL 2.26 leaves the
+    // thread at nice 0, where without the request it would have set it
+    // to -20: in a container run as root, the thread ran at nice 0.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kHighestNice) == 0) {
+        priority = this_thread_priority();
+        priority.raised = true;
+    }
+    return priority;
+}
+
 std::string describe(const ThreadPriority& priority) {
     if (!priority.known) return "at a priority the system did not say";
     char text[80];
     if (priority.realtime) {
         std::snprintf(text, sizeof text, "real-time (priority %d)", priority.realtime_priority);
     } else {
-        std::snprintf(text, sizeof text, "at ordinary priority (nice %d)", priority.nice);
+        std::snprintf(text, sizeof text, "at ordinary priority (nice %d%s)", priority.nice,
+                      priority.raised ? ", raised by the toy after real-time was refused" : "");
     }
     return text;
 }

@@ -11,6 +11,7 @@ namespace pobo::sdl {
 struct ThreadPriority {
     bool known = false;
     bool realtime = false;
+    bool raised = false;        // by raise_this_thread, to the highest ordinary priority
     int realtime_priority = 0;  // 1-99 when real-time
     int nice = 0;               // -20-19 otherwise
 };
@@ -18,6 +19,9 @@ struct ThreadPriority {
 // Reads the calling thread's scheduling; allocates nothing (safe in a
 // sound callback).
 ThreadPriority this_thread_priority();
+// Where the calling thread did not get real-time scheduling, gives it the
+// highest ordinary priority the system allows it, and says what it has.
+ThreadPriority raise_this_thread();
 std::string describe(const ThreadPriority& priority);
 
 }  // namespace pobo::sdl
