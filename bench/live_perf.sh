@@ -10,19 +10,25 @@
 # shown twice its size). The sound goes to a PulseAudio server of the
 # script's own (started here, with a null sink: a sound card's pace without
 # a card, and a monitor to record what it played), as on a desktop;
+# POBO_LIVE_AUDIO=pipewire sends it to a PipeWire server of the script's
+# own instead (pipewire, pipewire-pulse and wireplumber on a session bus of
+# their own, the same null sink, the graph in quanta of 256 frames or
+# POBO_PIPEWIRE_QUANTUM; see tests/lib/private_pipewire.sh);
 # POBO_LIVE_AUDIO=disk sends it through SDL's disk driver into /dev/null
 # instead, and POBO_LIVE_AUDIO=mute runs the toy with --mute. With
-# PulseAudio the sound is timed first: key to sound at the piano (with the
+# a sound server the sound is timed first: key to sound at the piano (with the
 # device busy and after 10 s of quiet) beside a reference client that
 # plays a click on a key into the same sink with the same buffer, and the
 # start-up tune's changes against its own rhythm.
-# The toy's own report (POBO_SDL_REPORT) follows the figures; then ten
+# The toy's own report (POBO_SDL_REPORT) follows the figures
+# (POBO_LIVE_SOUND_ONLY=1 ends there); then ten
 # start-ups in full screen and ten in a window, each timed from exec to the
 # first frame of the logo, with the toy's own start-up times; last, how long
 # the process takes to start and end with --version (the floor of every
 # start-up).
 #
-# Needs xvfb (xvfb-run), pulseaudio, and bench_live_latency built
+# Needs xvfb (xvfb-run), pulseaudio (or pipewire, pipewire-pulse,
+# wireplumber, dbus and pulseaudio-utils), and bench_live_latency built
 # (libx11-dev, libxtst-dev, libxext-dev, libpulse-dev).
 set -u
 
@@ -46,7 +52,9 @@ report=$(mktemp)
 pulse_dir=$(mktemp -d)
 # shellcheck source=tests/lib/private_pulse.sh
 . "$(dirname "$0")/../tests/lib/private_pulse.sh"
-trap 'stop_private_pulse; rm -rf "$report" "$pulse_dir"' EXIT
+# shellcheck source=tests/lib/private_pipewire.sh
+. "$(dirname "$0")/../tests/lib/private_pipewire.sh"
+trap 'stop_private_pulse; stop_private_pipewire; rm -rf "$report" "$pulse_dir"' EXIT
 
 toy_options=()
 audio=${POBO_LIVE_AUDIO:-pulse}
@@ -56,6 +64,13 @@ if [ "$audio" = mute ]; then
 elif [ "$audio" = disk ]; then
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
     echo "sound: SDL disk driver into /dev/null"
+elif [ "$audio" = pipewire ]; then
+    for tool in pipewire pipewire-pulse wireplumber dbus-daemon pactl pw-metadata; do
+        command -v $tool >/dev/null || { echo "live_perf: needs $tool (apt-get install pipewire pipewire-pulse wireplumber dbus pulseaudio-utils)"; exit 1; }
+    done
+    start_private_pipewire "$pulse_dir" || exit 1
+    export SDL_AUDIODRIVER=pulseaudio
+    echo "sound: PipeWire $(pipewire --version | sed -n 's/.*libpipewire //p' | head -1) through pipewire-pulse, null sink at 48 kHz, quantum ${POBO_PIPEWIRE_QUANTUM:-256} frames"
 else
     command -v pulseaudio >/dev/null || { echo "live_perf: needs pulseaudio (or POBO_LIVE_AUDIO=disk)"; exit 1; }
     start_private_pulse "$pulse_dir" || exit 1
@@ -73,7 +88,7 @@ on_xvfb() {
 }
 
 status=0
-if [ "$audio" = pulse ]; then
+if [ "$audio" = pulse ] || [ "$audio" = pipewire ]; then
     echo "--- sound"
     tones=$pulse_dir/tones.csv
     printf 'idle\n' | "$build_dir/pobo-replay" --tones "$tones" - >/dev/null
@@ -81,6 +96,7 @@ if [ "$audio" = pulse ]; then
     echo "--- the toy's report (sound run)"
     grep -v '^CRITICAL' "$report"
     : >"$report"
+    [ "${POBO_LIVE_SOUND_ONLY:-0}" = 1 ] && exit $status
     echo "--- the rest, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 

@@ -5,14 +5,10 @@
 // SDL's audio callback takes the changes out and the synthesiser renders
 // each at its exact sample.
 //
-// The machine's time is tied to the device's sample clock: each callback
-// sets the host clock's correction so that host time runs with the samples
-// rendered (host time t is synthesiser time t + anchor), and renders an
-// event stamped t at synthesiser time t + anchor + margin. The margin (one
-// buffer and a little) keeps an event stamped just after a callback ahead
-// of what the next one renders, so no event is late, and as both sides run
-// on the same clock the latency stays constant, even when the card's clock
-// drifts from the system's.
+// The machine's time is tied to the device's sample clock by a SoundClock
+// (audio/sound_clock.h), which this file only feeds: each callback tells it
+// when the device asked and where the synthesiser stands, takes from it
+// where each change goes, and sets the host clock's correction it says.
 //
 // The device is opened once, on a helper thread started as soon as the
 // window's first frame is out (opening it takes 10-50 ms, and a sound server may take
@@ -25,16 +21,8 @@
 // device's lock, so an idle toy costs no CPU; running, it wakes every 5
 // ms), and the next change lets it go on at once.
 //
-// A sound after a silence starts a phrase, played as soon as the device can
-// (up to one buffer and a little before its own time); the machine runs that
-// much ahead of real time while the device is open, so that what follows
-// comes in time (see render and run_ahead_ns).
-//
-// A change the device could not play on time is not moved on its own: the
-// rest of the tune moves with it (host time steps back, the machine waits)
-// and it is counted as late in the report. When the stream runs dry (the
-// sound server played silence meanwhile), the lost samples are written off
-// and the tune goes on in real time (see tie_clocks).
+// How a phrase, a late change and a stream run dry are timed is the
+// SoundClock's to say.
 #pragma once
 
 #include <SDL.h>
@@ -46,8 +34,10 @@
 #include <thread>
 
 #include "audio/event_queue.h"
+#include "audio/sound_clock.h"
 #include "audio/speaker_synth.h"
 #include "hosts/sdl/host_clock.h"
+#include "hosts/sdl/thread_priority.h"
 
 namespace pobo::sdl {
 
@@ -105,10 +95,6 @@ private:
     void resume();
     static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
     void render(float* out, std::size_t frames);
-    void tie_clocks(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t buffer_ns);
-    void tie_at_event(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t at_ns);
-    void restart_catch_up_window(std::int64_t real_ns);
-    void shift_anchor(std::int64_t real_ns, std::int64_t rendered_ns, std::int64_t late_ns);
 
     static constexpr std::size_t kQueueCapacity = 4096;
 
@@ -131,51 +117,17 @@ private:
     bool sounded_ = false;   // a sound has been handed over
     bool awaited_ = false;   // the first sound has waited for the device
     bool reopened_ = false;  // the device was removed and opened again
-    std::int64_t last_event_ns_ = 0;
-    std::uint16_t last_divisor_ = 0;
     std::uint64_t dropped_events_ = 0;
     std::uint64_t rests_ = 0;
     std::int64_t clock_wait_ns_ = -1;
     bool clock_wait_ended_ = false;  // the device came within the wait
     std::int64_t open_ns_ = 0;       // how long opening took
-    std::int64_t opened_at_ns_ = 0;
 
-    // The callback's own state (set by the program thread only while the
-    // device is closed).
-    bool started_ = false;            // this opening's first callback has run
-    bool tie_pending_ = false;        // this opening's first change is still to come
-    std::atomic<bool> tied_{false};   // this opening's first change has been taken
-    std::int64_t anchor_ns_ = 0;      // synthesiser time minus host time
-    std::int64_t margin_ns_ = 0;      // how far ahead of host time events are rendered
-    std::int64_t correction_ns_ = 0;  // host time minus real time
-    std::int64_t settled_at_ns_ = INT64_MAX;
-    std::int64_t previous_callback_ns_ = 0;
-    std::int64_t previous_rendered_ns_ = 0;
-    std::int64_t lead_ns_ = 0;      // one buffer and the safety
-    bool first_of_phrase_ = false;  // the next sound starts a phrase
-    std::uint16_t previous_divisor_ = 0;
-    std::int64_t previous_at_ns_ = 0;
-    std::int64_t window_start_ns_ = 0;  // the catch-up window (see tie_clocks)
-    std::int64_t window_top_ns_ = 0;    // the most the samples said in it
-
-    // Figures the callback keeps for report().
-    std::atomic<bool> running_{false};
-    std::atomic<std::int64_t> first_callback_ns_{-1};
-    std::atomic<std::int64_t> margin_min_ns_{INT64_MAX};
-    std::atomic<std::int64_t> margin_max_ns_{0};
-    std::atomic<std::int64_t> margin_now_ns_{0};
-    std::atomic<std::int64_t> lead_now_ns_{0};
-    std::atomic<std::int64_t> slack_min_ns_{INT64_MAX};
-    std::atomic<std::uint64_t> events_{0};
-    std::atomic<std::uint64_t> late_events_{0};
-    std::atomic<std::int64_t> late_shift_ns_{0};  // host time stepped back for late events
-    std::atomic<std::int64_t> worst_lateness_ns_{0};
-    std::atomic<std::int64_t> worst_step_back_ns_{0};
-    std::atomic<std::uint64_t> resyncs_{0};
-    std::atomic<std::int64_t> lost_ns_{0};
-    std::atomic<std::uint64_t> callbacks_{0};
-    std::atomic<std::int64_t> real_span_ns_{0};
-    std::atomic<std::int64_t> rendered_span_ns_{0};
+    // The timing, fed by the callback (see SoundClock for which thread
+    // reads what).
+    audio::SoundClock sound_clock_;
+    // Read by the device's thread at its first callback.
+    ThreadPriority thread_priority_{};
 };
 
 }  // namespace pobo::sdl
