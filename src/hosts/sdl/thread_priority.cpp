@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace pobo::sdl {
 
@@ -44,18 +43,6 @@ ThreadPriority raise_this_thread() {
         priority.raised = true;
     }
     return priority;
-}
-
-std::string describe(const ThreadPriority& priority) {
-    if (!priority.known) return "at a priority the system did not say";
-    char text[80];
-    if (priority.realtime) {
-        std::snprintf(text, sizeof text, "real-time (priority %d)", priority.realtime_priority);
-    } else {
-        std::snprintf(text, sizeof text, "at ordinary priority (nice %d%s)", priority.nice,
-                      priority.raised ? ", raised by the toy after real-time was refused" : "");
-    }
-    return text;
 }
 
 }  // namespace pobo::sdl
