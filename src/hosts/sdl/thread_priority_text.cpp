@@ -1,6 +1,6 @@
-#include "hosts/sdl/thread_priority.h"
-
 #include <cstdio>
+
+#include "hosts/sdl/thread_priority.h"
 
 namespace pobo::sdl {
 
