@@ -12,7 +12,9 @@
 // (bench/live_perf.sh starts one with a null sink); see sound_run below.
 //
 // With --start-ups it only starts the toy N times and prints exec to the
-// first frame of the logo (median, min, max). Otherwise one run goes
+// first frame of the logo (median, min, max); --after-logo MS lets each run
+// on that long after its logo (so that its report, POBO_SDL_REPORT, covers
+// the start-up tune's wait for the sound device). Otherwise one run goes
 // through the toy as a child would, in this order, and prints one line per
 // figure:
 //   - exec to the first frame of the logo (its yellow frame and letters);
@@ -484,22 +486,26 @@ bool full_screen(const std::vector<std::string>& command) {
 }
 
 // The time from exec to the first frame of the logo; the toy is ended
-// right after.
-double start_up_ms(Display* display, ScreenGrab& screen, const std::vector<std::string>& command) {
+// after_logo_ms later (its report then covers as much of its start).
+double start_up_ms(Display* display, ScreenGrab& screen, const std::vector<std::string>& command,
+                   double after_logo_ms) {
     WindowKeeper keeper(display);
     Toy toy(command);
     Session session{screen, toy, keeper};
     const auto logo = wait_for_logo(session);
     if (!logo) fail("the logo never showed");
+    if (after_logo_ms > 0) sleep_ms(after_logo_ms);
     toy.terminate();
     return ms_between(toy.exec_time, *logo);
 }
 
 // Start-ups only: exec to the first frame of the logo, n times.
 void start_ups(Display* display, ScreenGrab& screen, const std::vector<std::string>& command,
-               int n) {
+               int n, double after_logo_ms) {
     std::vector<double> times_ms;
-    for (int i = 0; i < n; ++i) times_ms.push_back(start_up_ms(display, screen, command));
+    for (int i = 0; i < n; ++i) {
+        times_ms.push_back(start_up_ms(display, screen, command, after_logo_ms));
+    }
     std::printf(
         "%-36s median %.1f ms, min %.1f ms, max %.1f ms over %d starts (%s)   target <= 150 ms\n",
         "exec to the first frame of the logo", percentile(times_ms, 50), percentile(times_ms, 0),
@@ -1001,6 +1007,7 @@ int main(int argc, char** argv) {
     int keys = 60;
     double seconds = 10;
     int starts = 0;
+    double after_logo_ms = 0;
     int quiet_keys = 6;
     std::string monitor;
     std::string tune;
@@ -1012,6 +1019,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[arg + 1]);
         } else if (std::strcmp(argv[arg], "--start-ups") == 0) {
             starts = std::atoi(argv[arg + 1]);
+        } else if (std::strcmp(argv[arg], "--after-logo") == 0) {
+            after_logo_ms = std::atof(argv[arg + 1]);
         } else if (std::strcmp(argv[arg], "--quiet-keys") == 0) {
             quiet_keys = std::atoi(argv[arg + 1]);
         } else if (std::strcmp(argv[arg], "--sound") == 0) {
@@ -1024,8 +1033,8 @@ int main(int argc, char** argv) {
     }
     if (arg >= argc || argv[arg][0] == '-' || keys < 1 || seconds <= 0) {
         std::fprintf(stderr,
-                     "usage: bench_live_latency [--keys N] [--seconds S] [--start-ups N] TOY "
-                     "[TOY OPTIONS...]\n"
+                     "usage: bench_live_latency [--keys N] [--seconds S] [--start-ups N [--after-logo "
+                     "MS]] TOY [TOY OPTIONS...]\n"
                      "       bench_live_latency --sound MONITOR --tune TONES.csv [--keys N] "
                      "[--quiet-keys N] TOY [TOY OPTIONS...]\n");
         return 2;
@@ -1055,7 +1064,7 @@ int main(int argc, char** argv) {
             fail("built without libpulse-simple: no --sound");
 #endif
         } else if (starts > 0) {
-            start_ups(display, screen, command, starts);
+            start_ups(display, screen, command, starts, after_logo_ms);
         } else {
             run(display, screen, command, keys, seconds);
         }

@@ -37,9 +37,13 @@ constexpr std::int64_t kSoundSleepNs = 20'000'000;
 constexpr std::int64_t kHeadStartNs = Machine::kMaxLagNs - 4'000'000;
 static_assert(kHeadStartNs > 44'000'000 && kHeadStartNs < Machine::kMaxLagNs);
 // The longest the program's clock waits for the sound device at the first
-// sound: a sound server may take most of a second to call back the first
-// time; a slower one starts the tune late rather than hold the toy up.
-constexpr std::int64_t kDeviceWaitNs = 1'000'000'000;
+// sound. Opened beside the window's set-up, a device on an awake sound
+// server kept the clock waiting 0-2.2 ms (6.5 ms under a load of two busy
+// threads a core); a server whose sink idles in long blocks first called
+// back 1.6-1.8 s after opening (docs/performance.md, "The sound device at
+// the start"). Past this bound the tune goes on without the device, which
+// joins it at its first change after it calls back.
+constexpr std::int64_t kDeviceWaitNs = 100'000'000;
 
 }  // namespace
 
@@ -64,7 +68,12 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
             SDL_PushEvent(&quit);
         });
     }
-    if (!options.mute && options.volume_percent > 0) audio_.enable(options.volume_percent);
+    // The sound device opens beside the window's set-up, so that it is
+    // ready by the logo's first note; it plays once the program's time runs.
+    if (!options.mute && options.volume_percent > 0) {
+        audio_.enable(options.volume_percent);
+        audio_.start();
+    }
     if (!display_.open(options.window)) machine_.graphics_available = false;
     // The program's time starts kHeadStartNs before the window opened, and
     // stands still there until the first frame is out: the machine makes
@@ -73,11 +82,13 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
     // and frame) instead of a cleared screen, with the picture one costly
     // first frame later.
     window_opened_ns_ = clock_.real_ns();
-    clock_.restart(kHeadStartNs);
-    if (display_.is_open()) clock_.hold();
-    // Without a window the sound device opens now; with one, after its
-    // first frame (see present).
-    if (!display_.is_open()) audio_.start();
+    clock_.start_held_at(kHeadStartNs);
+    if (!display_.is_open()) start_program_time();
+}
+
+void SdlHost::start_program_time() {
+    clock_.go_on();
+    audio_.allow_playing();
 }
 
 SdlHost::~SdlHost() {
@@ -206,13 +217,8 @@ void SdlHost::present(const Screen& screen) {
     if (frames_ == 0) {
         // The program's time goes on from where it stood (see the
         // constructor).
-        clock_.end_hold(clock_.held_ns());
-        first_frame_ns_ = clock_.real_ns() - kHeadStartNs;
-        // The sound device opens on a helper thread once the first frame is
-        // out (SDL sets up one subsystem at a time, and a thread opening it
-        // beside the window's set-up slowed the first frame on a busy
-        // machine); mostly it is ready when the logo's tune is due.
-        audio_.start();
+        first_frame_ns_ = clock_.real_ns() - window_opened_ns_;
+        start_program_time();
     }
     ++frames_;
     needs_redraw_ = false;
@@ -244,7 +250,11 @@ void SdlHost::wait_for_sound_device() {
     const bool came = !audio_.device_awaited();
     // A device that came tied host time to the sound's stamp; without one,
     // host time goes on from where it stood.
-    clock_.end_hold(came ? 0 : waited_ns);
+    if (came) {
+        clock_.go_on_with_device();
+    } else {
+        clock_.go_on();
+    }
     audio_.note_clock_wait(waited_ns, came);
 }
 

@@ -28,8 +28,8 @@ struct HostOptions {
 
 class SdlHost final : public Host {
 public:
-    // Opens the window and (on a helper thread, after the first frame) the
-    // sound device, whatever of them there is.
+    // Opens the window and (on a helper thread, beside it) the sound
+    // device, whatever of them there is.
     // Without a window the machine is told its graphics are unavailable.
     SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options);
     ~SdlHost() override;
@@ -58,6 +58,8 @@ private:
     void present_if_due(std::int64_t now_ns);
     void sleep_until(std::int64_t wake_ns, std::int64_t now_ns);
     void wait_for_sound_device();
+    // The program's time runs from where it stood, and the sound with it.
+    void start_program_time();
 
     Machine& machine_;
     QuitSignals& signals_;
