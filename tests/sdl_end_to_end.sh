@@ -22,11 +22,8 @@ if [ ! -x "$toy" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/lib/fail.sh
+. "$(dirname "$0")/lib/fail.sh"
 
 # --- options, no display needed ----------------------------------------------
 "$toy" --version >"$work/version" 2>&1
