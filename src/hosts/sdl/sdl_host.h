@@ -58,7 +58,10 @@ private:
     void present_if_due(std::int64_t now_ns);
     void sleep_until(std::int64_t wake_ns, std::int64_t now_ns);
     void wait_for_sound_device();
-    // The program's time runs from where it stood, and the sound with it.
+    // The start-up's steps, in order (see sdl_host.cpp).
+    void set_up_sdl();
+    void open_sound_device(int volume_percent);
+    void start_program_time_ahead();
     void start_program_time();
 
     Machine& machine_;
