@@ -75,11 +75,12 @@ int main(int argc, char** argv) {
         }
     }
     if (arg >= argc || argv[arg][0] == '-' || keys < 1 || seconds <= 0) {
-        std::fprintf(stderr,
-                     "usage: bench_live_latency [--keys N] [--seconds S] [--start-ups N [--after-logo "
-                     "MS]] TOY [TOY OPTIONS...]\n"
-                     "       bench_live_latency --sound MONITOR --tune TONES.csv [--keys N] "
-                     "[--quiet-keys N] TOY [TOY OPTIONS...]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_live_latency [--keys N] [--seconds S] [--start-ups N [--after-logo "
+            "MS]] TOY [TOY OPTIONS...]\n"
+            "       bench_live_latency --sound MONITOR --tune TONES.csv [--keys N] "
+            "[--quiet-keys N] TOY [TOY OPTIONS...]\n");
         return 2;
     }
     const std::vector<std::string> command(argv + arg, argv + argc);

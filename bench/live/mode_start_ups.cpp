@@ -21,8 +21,8 @@ double start_up_ms(Display* display, ScreenGrab& screen, const std::vector<std::
 
 }  // namespace
 
-void start_ups(Display* display, ScreenGrab& screen, const std::vector<std::string>& command,
-               int n, double after_logo_ms) {
+void start_ups(Display* display, ScreenGrab& screen, const std::vector<std::string>& command, int n,
+               double after_logo_ms) {
     std::vector<double> times_ms;
     for (int i = 0; i < n; ++i) {
         times_ms.push_back(start_up_ms(display, screen, command, after_logo_ms));

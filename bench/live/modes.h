@@ -15,11 +15,10 @@ void run(Display* display, ScreenGrab& screen, const std::vector<std::string>& c
          double seconds);
 // Start-ups only: exec to the first frame of the logo, n times, each toy
 // let run after_logo_ms past its logo.
-void start_ups(Display* display, ScreenGrab& screen, const std::vector<std::string>& command,
-               int n, double after_logo_ms);
+void start_ups(Display* display, ScreenGrab& screen, const std::vector<std::string>& command, int n,
+               double after_logo_ms);
 // The sound run (through the PulseAudio sink whose monitor is named).
 void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::string>& command,
-               const std::string& monitor, const std::string& tones_path, int keys,
-               int quiet_keys);
+               const std::string& monitor, const std::string& tones_path, int keys, int quiet_keys);
 
 }  // namespace pobo::live

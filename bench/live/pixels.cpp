@@ -14,7 +14,6 @@ std::optional<Clock::time_point> wait_for_logo(Session& session) {
                       [&] { return screen.contains(kYellow, 0, screen.height()); });
 }
 
-
 void wait_still(Session& session, double still_ms, double timeout_ms) {
     ScreenGrab& screen = session.screen;
     const auto start = Clock::now();
@@ -35,7 +34,6 @@ void wait_still(Session& session, double still_ms, double timeout_ms) {
     }
     fail("the screen did not come to rest");
 }
-
 
 void expect_moving(Session& session, const char* what) {
     session.screen.grab();

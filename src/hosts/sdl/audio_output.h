@@ -136,9 +136,9 @@ private:
     std::atomic<bool> playing_allowed_{false};  // see allow_playing
 
     // The program thread's own state.
-    bool parked_ = false;    // it holds the device's lock
-    bool sounded_ = false;   // a sound has been handed over
-    bool awaited_ = false;   // the first sound has waited for the device
+    bool parked_ = false;   // it holds the device's lock
+    bool sounded_ = false;  // a sound has been handed over
+    bool awaited_ = false;  // the first sound has waited for the device
     // The first sound, kept until the device calls back (see speaker).
     audio::SpeakerEvent first_sound_{};
     bool first_sound_held_ = false;
