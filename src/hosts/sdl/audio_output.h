@@ -137,7 +137,7 @@ private:
 
     // The program thread's own state.
     bool parked_ = false;   // it holds the device's lock
-    bool sounded_ = false;  // a sound has been handed over
+    bool sounded_ = false;  // the speaker has sounded
     bool awaited_ = false;  // the first sound has waited for the device
     // The first sound, kept until the device calls back (see speaker).
     audio::SpeakerEvent first_sound_{};
