@@ -101,7 +101,7 @@ grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 if [ "$audio" = pulse ]; then
     echo "--- the clock's wait for the sound device at the start, load average $(cut -d' ' -f1-3 /proc/loadavg)"
     on_xvfb --start-ups 10 --after-logo 1500 "$toy" "${toy_options[@]}" >/dev/null || status=1
-    grep -o "first callback [^;]*; the program's clock waited [^;]*" "$report"
+    grep -o "the program's clock waited [^;]*" "$report"
     : >"$report"
 fi
 
