@@ -110,6 +110,16 @@ echo "--- start-ups, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 on_xvfb --start-ups 20 "$toy" "${toy_options[@]}" || status=1
 on_xvfb --start-ups 10 "$toy" --window "${toy_options[@]}" || status=1
 grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
+: >"$report"
+
+# The program's clock's wait for the sound device at the first note, in
+# ten starts, each let run 1.5 s past its logo (the toy's own report).
+if [ "$audio" = pulse ]; then
+    echo "--- the clock's wait for the sound device at the start, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    on_xvfb --start-ups 10 --after-logo 1500 "$toy" "${toy_options[@]}" >/dev/null || status=1
+    grep -o "the program's clock waited [^;]*" "$report"
+    : >"$report"
+fi
 
 # The part of every start-up that is only the system's: exec to the exit of
 # `pobo-klimpa --version`, which loads SDL and the libraries it links to

@@ -25,7 +25,8 @@ stage_tests() {
 # libraries that the toy cannot free are listed in tests/lsan.supp; our own
 # code has no entry there. The package and build-setting checks build and
 # run nothing sanitized (they make their own plain build), so they run in
-# the normal stage only.
+# the normal stage only; tests/sdl_session.sh runs there only the scenarios
+# whose code no sanitized unit test runs.
 stage_sanitizers() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPOBO_SANITIZE=ON \
           -DPOBO_BUILD_SDL=ON -DPOBO_BUILD_BENCH=OFF

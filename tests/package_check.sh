@@ -25,11 +25,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/lib/fail.sh
+. "$(dirname "$0")/lib/fail.sh"
 
 # --- build and install ----------------------------------------------------------
 if [ ! -f "$pkg_dir/CMakeCache.txt" ]; then

@@ -22,11 +22,8 @@ if [ ! -x "$toy" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/lib/fail.sh
+. "$(dirname "$0")/lib/fail.sh"
 
 # --- options, no display needed ----------------------------------------------
 "$toy" --version >"$work/version" 2>&1
@@ -107,12 +104,17 @@ session() {
     echo "status $?"
 }
 
+# Side by side, each on its X server of its own.
 for scenario in keys sigterm sighup; do
     mkdir -p "$work/x-$scenario"
-    result=$(
+    (
         trap 'xsession_stop "$work/x-$scenario"' EXIT
-        xsession_start "$work/x-$scenario" && session "$scenario" 2>&1
-    )
+        xsession_start "$work/x-$scenario" && session "$scenario"
+    ) >"$work/result-$scenario" 2>&1 &
+done
+wait
+for scenario in keys sigterm sighup; do
+    result=$(cat "$work/result-$scenario")
     last=$(printf '%s\n' "$result" | tail -1)
     if [ "$last" != "status 1" ]; then
         fail "$scenario: wanted status 1, got: $result"

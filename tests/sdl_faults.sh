@@ -41,6 +41,7 @@
 set -u
 . "$(dirname "$0")/lib/xsession.sh"
 . "$(dirname "$0")/lib/private_pulse.sh"
+. "$(dirname "$0")/lib/fail.sh"
 
 build_dir=${1:?usage: sdl_faults.sh BUILD_DIR}
 toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
@@ -367,13 +368,9 @@ run_scenario display-lost scenario_display_lost
 run_scenario minimise scenario_minimise
 wait
 
-failures=0
 for log in "$work"/*/log; do
     cat "$log"
-    if ! grep -q '^ok: \|^FAILED' "$log"; then
-        echo "FAILED: $(basename "$(dirname "$log")"): no result"
-        failures=$((failures + 1))
-    fi
+    grep -q '^ok: \|^FAILED' "$log" || fail "$(basename "$(dirname "$log")"): no result"
     failures=$((failures + $(grep -c '^FAILED' "$log")))
 done
 echo "all scenarios took $(ms_since "$started") ms"

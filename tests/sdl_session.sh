@@ -18,13 +18,17 @@
 #   - a dead key (the German layout's ^) types its own character, and the
 #     key after it types its own.
 #
-#   bash tests/sdl_session.sh BUILD_DIR
+#   bash tests/sdl_session.sh BUILD_DIR [SCENARIO...]
+#
+# Each scenario runs on an X server of its own, several side by side; the
+# names after BUILD_DIR pick some (scenario_NAME below) instead of all.
 #
 # Waits poll the X server and the screen with generous bounds; nothing here
 # asserts how fast anything happens.
 set -u
 
-build_dir=${1:?usage: sdl_session.sh BUILD_DIR}
+build_dir=${1:?usage: sdl_session.sh BUILD_DIR [SCENARIO...]}
+shift
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 toy="$build_dir/pobo-klimpa"
 replay="$build_dir/pobo-replay"
@@ -43,18 +47,24 @@ for tool in Xvfb xinit xdpyinfo xwininfo xprop xdotool xwd convert openbox xlogo
 done
 
 work=$(mktemp -d)
+logs=$work/logs
+mkdir "$logs"
 sessions=()
-cleanup() {
+scenario_index=0
+end_sessions() {
     local pid
     for pid in "${sessions[@]}"; do kill "$pid" 2>/dev/null; done
+}
+cleanup() {
+    end_sessions
+    local scenario
+    for scenario in $(jobs -p); do kill "$scenario" 2>/dev/null; done
+    wait
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/lib/fail.sh
+. "$(dirname "$0")/lib/fail.sh"
 
 width=1600
 height=1200
@@ -68,9 +78,11 @@ info_screen=$work/info.rgb
 expected_screen 'idle\n' "$info_screen" || exit 1
 
 # --- an X server with the toy as its only client, as a display manager runs it --
+# Scenarios run side by side, each with its own server: each looks at the
+# numbers of its own index, one in every twenty.
 display_number() {
     local n
-    for n in $(seq $((200 + $$ % 400)) 999); do
+    for n in $(seq $((200 + $$ % 30 * 20 + scenario_index)) 20 999); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
     done
 }
@@ -152,30 +164,35 @@ exec_line=$(grep '^Exec=' "$session_entry")
     fail "the session's Exec is '$exec_line', not the toy alone with no options (full screen)"
 
 # --- 1. the session: full screen with no window manager, only client, ends with the toy
-config_home=$work/config
-mkdir -p "$config_home/pobo-klimpa"
-write_client XDG_CONFIG_HOME="$config_home" -- # the Exec line: the toy, no options
-if start_session "$work/client.sh"; then
-    window=$(toy_window)
-    if [ -z "$window" ]; then
-        fail "session: no window appeared"
-    else
-        geometry=$(xwininfo -display "$display" -id "$window" |
-            awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x","y" "w"x"h}')
-        [ "$geometry" = "0,0 ${width}x${height}" ] ||
-            fail "session: the window is at $geometry, not over the whole ${width}x${height} screen"
-        # The only mapped window on the server is the toy's.
-        others=0
-        for child in $(xwininfo -display "$display" -root -children | awk '/^ +0x/{print $1}'); do
-            [ "$child" = "$(printf '0x%x' "$window")" ] && continue
-            xwininfo -display "$display" -id "$child" | grep -q 'Map State: IsViewable' && others=$((others + 1))
-        done
-        [ $others -eq 0 ] || fail "session: $others other windows are on screen"
-        wait_for_screen "session, information screen" "$info_screen" && echo "ok: session: the information screen fills the screen"
+scenario_session() {
+    config_home=$work/config
+    mkdir -p "$config_home/pobo-klimpa"
+    write_client XDG_CONFIG_HOME="$config_home" -- # the Exec line: the toy, no options
+    if start_session "$work/client.sh"; then
+        window=$(toy_window)
+        if [ -z "$window" ]; then
+            fail "session: no window appeared"
+        elif wait_for_screen "session, information screen" "$info_screen"; then
+            echo "ok: session: the information screen fills the screen"
+            # Checked once the toy shows its picture: the window is mapped at
+            # the size it was made with, and the toy then covers the screen
+            # with it.
+            geometry=$(xwininfo -display "$display" -id "$window" |
+                awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x","y" "w"x"h}')
+            [ "$geometry" = "0,0 ${width}x${height}" ] ||
+                fail "session: the window is at $geometry, not over the whole ${width}x${height} screen"
+            # The only mapped window on the server is the toy's.
+            others=0
+            for child in $(xwininfo -display "$display" -root -children | awk '/^ +0x/{print $1}'); do
+                [ "$child" = "$(printf '0x%x' "$window")" ] && continue
+                xwininfo -display "$display" -id "$child" | grep -q 'Map State: IsViewable' && others=$((others + 1))
+            done
+            [ $others -eq 0 ] || fail "session: $others other windows are on screen"
+        fi
+        quit_and_check_server_ends "session" && echo "ok: session: Esc, y ended the toy and the X server with it"
+        [ ! -s "$work/toy.err" ] || fail "session: the toy wrote to stderr: $(cat "$work/toy.err")"
     fi
-    quit_and_check_server_ends "session" && echo "ok: session: Esc, y ended the toy and the X server with it"
-    [ ! -s "$work/toy.err" ] || fail "session: the toy wrote to stderr: $(cat "$work/toy.err")"
-fi
+}
 
 # --- 2. names from --names and from the settings file ------------------------------
 names_scenario() { # WHAT
@@ -197,12 +214,18 @@ names_scenario() { # WHAT
     quit_and_check_server_ends "$1"
     [ ! -s "$work/toy.err" ] || fail "$1: the toy wrote to stderr: $(cat "$work/toy.err")"
 }
-printf 'names = nothing, here\n' >"$config_home/pobo-klimpa/settings"
-write_client XDG_CONFIG_HOME="$config_home" -- --names anna,ben
-names_scenario "--names anna,ben (over the settings file)"
-printf '# the children\nnames = anna, ben\n' >"$config_home/pobo-klimpa/settings"
-write_client XDG_CONFIG_HOME="$config_home" -- # as the toddler session runs it
-names_scenario "settings file 'names = anna, ben'"
+scenario_names_option() {
+    mkdir -p "$work/config/pobo-klimpa"
+    printf 'names = nothing, here\n' >"$work/config/pobo-klimpa/settings"
+    write_client XDG_CONFIG_HOME="$work/config" -- --names anna,ben
+    names_scenario "--names anna,ben (over the settings file)"
+}
+scenario_names_file() {
+    mkdir -p "$work/config/pobo-klimpa"
+    printf '# the children\nnames = anna, ben\n' >"$work/config/pobo-klimpa/settings"
+    write_client XDG_CONFIG_HOME="$work/config" -- # as the toddler session runs it
+    names_scenario "settings file 'names = anna, ben'"
+}
 
 # --- 3. bad names or settings: one line, and the toy plays with the built-in names
 bad_scenario() { # WHAT WANTED-IN-LINE [ENV...] -- [OPTIONS...]
@@ -223,118 +246,172 @@ bad_scenario() { # WHAT WANTED-IN-LINE [ENV...] -- [OPTIONS...]
         echo "ok: $what: $(cat "$work/toy.err")"
     fi
 }
-bad_home=$work/bad
-mkdir -p "$bad_home/pobo-klimpa"
-bad_scenario "13-character name" "at most 12 characters" -- --names ABCDEFGHIJKLM,BEN
-bad_scenario "control character" "printable ASCII" -- --names "$(printf 'AN\033NA')"
-bad_scenario "third name" "at most two names" -- --names ANNA,BEN,CARL
+# The settings folder for the scenarios below, with nothing in it yet.
+bad_settings_folder() {
+    mkdir -p "$work/bad/pobo-klimpa"
+    echo "$work/bad/pobo-klimpa"
+}
+scenario_long_name() { bad_scenario "13-character name" "at most 12 characters" -- --names ABCDEFGHIJKLM,BEN; }
+scenario_control_character() { bad_scenario "control character" "printable ASCII" -- --names "$(printf 'AN\033NA')"; }
+scenario_third_name() { bad_scenario "third name" "at most two names" -- --names ANNA,BEN,CARL; }
 # Binary bytes with no "=" on their first line (a picture file's start, as
 # a parent might save by mistake), the same in every build.
-printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\002\200' >"$bad_home/pobo-klimpa/settings"
-bad_scenario "garbage settings file" "line 1: not a setting" XDG_CONFIG_HOME="$bad_home" --
-rm "$bad_home/pobo-klimpa/settings"
-ln -s settings "$bad_home/pobo-klimpa/settings"
-bad_scenario "unreadable settings file" "cannot be read" XDG_CONFIG_HOME="$bad_home" --
-rm "$bad_home/pobo-klimpa/settings"
-mkdir "$bad_home/pobo-klimpa/settings"
-bad_scenario "settings file that is a folder" "is not a plain file" XDG_CONFIG_HOME="$bad_home" --
+scenario_garbage_settings() {
+    printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\002\200' >"$(bad_settings_folder)/settings"
+    bad_scenario "garbage settings file" "line 1: not a setting" XDG_CONFIG_HOME="$work/bad" --
+}
+scenario_unreadable_settings() {
+    ln -s settings "$(bad_settings_folder)/settings"
+    bad_scenario "unreadable settings file" "cannot be read" XDG_CONFIG_HOME="$work/bad" --
+}
+scenario_folder_settings() {
+    mkdir "$(bad_settings_folder)/settings"
+    bad_scenario "settings file that is a folder" "is not a plain file" XDG_CONFIG_HOME="$work/bad" --
+}
 
 # --- 4. no sound device: the toy's own one line, none of ALSA's ----------------------
 # SDL's ALSA driver on a card that does not exist, whatever this machine has.
-write_client SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 --
-if start_session "$work/client.sh"; then
-    if [ -z "$(toy_window)" ]; then
-        fail "no sound device: no window appeared"
-    else
-        wait_for_screen "no sound device, information screen" "$info_screen"
+scenario_no_sound_device() {
+    write_client SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 --
+    if start_session "$work/client.sh"; then
+        if [ -z "$(toy_window)" ]; then
+            fail "no sound device: no window appeared"
+        else
+            wait_for_screen "no sound device, information screen" "$info_screen"
+        fi
+        quit_and_check_server_ends "no sound device"
+        if [ "$(wc -l <"$work/toy.err")" -eq 1 ] && grep -q '^pobo-klimpa: ' "$work/toy.err"; then
+            echo "ok: no sound device: one line: $(cat "$work/toy.err")"
+        else
+            fail "no sound device: wanted the toy's one line on stderr, got: $(cat "$work/toy.err")"
+        fi
     fi
-    quit_and_check_server_ends "no sound device"
-    if [ "$(wc -l <"$work/toy.err")" -eq 1 ] && grep -q '^pobo-klimpa: ' "$work/toy.err"; then
-        echo "ok: no sound device: one line: $(cat "$work/toy.err")"
-    else
-        fail "no sound device: wanted the toy's one line on stderr, got: $(cat "$work/toy.err")"
-    fi
-fi
+}
 
 # --- 5. a window manager that does not answer ------------------------------------
 # openbox manages a first window (so it surely holds the map requests),
 # then is stopped: the toy's map request waits with it.
-cat >"$work/stuck-wm.sh" <<EOF
+scenario_stuck_window_manager() {
+    cat >"$work/stuck-wm.sh" <<EOF
 #!/bin/sh
 openbox >"$work/openbox.log" 2>&1 &
 echo \$! >"$work/openbox.pid"
 exec xlogo
 EOF
-chmod +x "$work/stuck-wm.sh"
-if start_session "$work/stuck-wm.sh"; then
-    managed=""
-    for _ in $(seq 300); do
-        logo=$(DISPLAY=$display xdotool search --name '^xlogo$' 2>/dev/null | head -1)
-        [ -n "$logo" ] && xprop -display "$display" -id "$logo" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = ' &&
-            { managed=yes; break; }
-        sleep 0.1
-    done
-    wm=$(cat "$work/openbox.pid" 2>/dev/null)
-    if [ -z "$managed" ] || [ -z "$wm" ]; then
-        fail "stopped window manager: openbox never managed a window"
-    else
-        kill -STOP "$wm"
-        DISPLAY=$display SDL_AUDIODRIVER=dummy "$toy" 2>"$work/stuck.err" &
-        toy_pid=$!
-        # The toy's one line says it plays on without the window.
+    chmod +x "$work/stuck-wm.sh"
+    if start_session "$work/stuck-wm.sh"; then
+        managed=""
         for _ in $(seq 300); do
-            [ -s "$work/stuck.err" ] && break
+            logo=$(DISPLAY=$display xdotool search --name '^xlogo$' 2>/dev/null | head -1)
+            [ -n "$logo" ] && xprop -display "$display" -id "$logo" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = ' &&
+                { managed=yes; break; }
             sleep 0.1
         done
-        grep -q '^pobo-klimpa: the window was not shown within 5 s' "$work/stuck.err" &&
-            [ "$(wc -l <"$work/stuck.err")" -eq 1 ] ||
-            fail "stopped window manager: wanted one line saying so, got: $(cat "$work/stuck.err")"
-        kill -CONT "$wm"
-        window=$(toy_window)
-        if [ -z "$window" ]; then
-            fail "stopped window manager: the window never appeared after it woke"
-        elif wait_for_screen "woken window manager, information screen" "$info_screen"; then
-            space_to_greeting "woken window manager, the greeting" &&
-                echo "ok: a stopped window manager: one line, no hang, and the toy plays once it wakes"
+        wm=$(cat "$work/openbox.pid" 2>/dev/null)
+        if [ -z "$managed" ] || [ -z "$wm" ]; then
+            fail "stopped window manager: openbox never managed a window"
+        else
+            kill -STOP "$wm"
+            DISPLAY=$display SDL_AUDIODRIVER=dummy "$toy" 2>"$work/stuck.err" &
+            toy_pid=$!
+            # The toy's one line says it plays on without the window.
+            for _ in $(seq 300); do
+                [ -s "$work/stuck.err" ] && break
+                sleep 0.1
+            done
+            grep -q '^pobo-klimpa: the window was not shown within 5 s' "$work/stuck.err" &&
+                [ "$(wc -l <"$work/stuck.err")" -eq 1 ] ||
+                fail "stopped window manager: wanted one line saying so, got: $(cat "$work/stuck.err")"
+            kill -CONT "$wm"
+            window=$(toy_window)
+            if [ -z "$window" ]; then
+                fail "stopped window manager: the window never appeared after it woke"
+            elif wait_for_screen "woken window manager, information screen" "$info_screen"; then
+                space_to_greeting "woken window manager, the greeting" &&
+                    echo "ok: a stopped window manager: one line, no hang, and the toy plays once it wakes"
+            fi
+            kill -TERM "$toy_pid" 2>/dev/null
+            for _ in $(seq 100); do
+                kill -0 "$toy_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -0 "$toy_pid" 2>/dev/null && { fail "stopped window manager: the toy did not end on SIGTERM"; kill -KILL "$toy_pid"; }
+            wait "$toy_pid" 2>/dev/null
+            [ "$(wc -l <"$work/stuck.err")" -eq 1 ] || fail "stopped window manager: more lines on stderr: $(cat "$work/stuck.err")"
         fi
-        kill -TERM "$toy_pid" 2>/dev/null
-        for _ in $(seq 100); do
-            kill -0 "$toy_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$toy_pid" 2>/dev/null && { fail "stopped window manager: the toy did not end on SIGTERM"; kill -KILL "$toy_pid"; }
-        wait "$toy_pid" 2>/dev/null
-        [ "$(wc -l <"$work/stuck.err")" -eq 1 ] || fail "stopped window manager: more lines on stderr: $(cat "$work/stuck.err")"
+        kill "$session_pid" 2>/dev/null
+        wait "$session_pid" 2>/dev/null
     fi
-    kill "$session_pid" 2>/dev/null
-    wait "$session_pid" 2>/dev/null
-fi
+}
 
 # --- 6. a dead key types its own character and leaves the next key its own -----------
 # A German layout, whose ^ key is a dead key: composed, ^ then e would
 # type nothing and then e with a circumflex, and the child's e would show
 # no E.
-write_client --
-cat >"$work/dead-keys.sh" <<EOF
+scenario_dead_key() {
+    write_client --
+    cat >"$work/dead-keys.sh" <<EOF
 #!/bin/sh
 setxkbmap de
 exec "$work/client.sh"
 EOF
-chmod +x "$work/dead-keys.sh"
-if start_session "$work/dead-keys.sh"; then
-    if [ -z "$(toy_window)" ]; then
-        fail "dead key: no window appeared"
-    elif wait_for_screen "dead key, information screen" "$info_screen"; then
-        space_to_greeting "dead key, the greeting" &&
-            expected_screen "${prefix}key ^\nidle\n" "$work/circumflex.rgb" &&
-            expected_screen "${prefix}key ^\nidle\nkey e\nidle\n" "$work/circumflex-e.rgb" &&
-            key dead_circumflex && wait_for_screen "dead key: ^ shows ^" "$work/circumflex.rgb" &&
-            key e && wait_for_screen "dead key: e after ^ shows E" "$work/circumflex-e.rgb" &&
-            echo "ok: dead key: ^ showed ^, and e after it showed E"
+    chmod +x "$work/dead-keys.sh"
+    if start_session "$work/dead-keys.sh"; then
+        if [ -z "$(toy_window)" ]; then
+            fail "dead key: no window appeared"
+        elif wait_for_screen "dead key, information screen" "$info_screen"; then
+            space_to_greeting "dead key, the greeting" &&
+                expected_screen "${prefix}key ^\nidle\n" "$work/circumflex.rgb" &&
+                expected_screen "${prefix}key ^\nidle\nkey e\nidle\n" "$work/circumflex-e.rgb" &&
+                key dead_circumflex && wait_for_screen "dead key: ^ shows ^" "$work/circumflex.rgb" &&
+                key e && wait_for_screen "dead key: e after ^ shows E" "$work/circumflex-e.rgb" &&
+                echo "ok: dead key: ^ showed ^, and e after it showed E"
+        fi
+        quit_and_check_server_ends "dead key"
+        [ ! -s "$work/toy.err" ] || fail "dead key: the toy wrote to stderr: $(cat "$work/toy.err")"
     fi
-    quit_and_check_server_ends "dead key"
-    [ ! -s "$work/toy.err" ] || fail "dead key: the toy wrote to stderr: $(cat "$work/toy.err")"
-fi
+}
 
+# --- every scenario on an X server of its own, side by side ---------------------------
+# Under the sanitizers only the scenarios that run code no other sanitized
+# test runs: the names and the settings file are read by code that the
+# unit tests (tests/settings_test.cpp) run sanitized too, and a scenario
+# for each of their faults would run nothing more of the toy's own code;
+# one bad settings file stays, for the toy's line about it.
+scenarios=(session no_sound_device stuck_window_manager dead_key garbage_settings)
+if grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+    echo "sanitized build: the names and the other bad settings are left to the plain build"
+else
+    scenarios+=(names_option names_file long_name control_character third_name
+        unreadable_settings folder_settings)
+fi
+[ $# -gt 0 ] && scenarios=("$@")
+# Each scenario is an X server, the toy and screen grabs: a few at a time
+# per core pair, so that a loaded machine keeps up with them.
+side_by_side=$(($(nproc) / 2))
+[ "$side_by_side" -lt 2 ] && side_by_side=2
+[ "$side_by_side" -gt 6 ] && side_by_side=6
+started=$SECONDS
+index=0
+for name in "${scenarios[@]}"; do
+    while [ "$(jobs -pr | wc -l)" -ge "$side_by_side" ]; do wait -n; done
+    mkdir -p "$work/$name"
+    (
+        work=$work/$name
+        scenario_index=$index
+        unmatched=$build_dir/sdl_session-unmatched-$name
+        sessions=()
+        trap end_sessions EXIT
+        "scenario_$name"
+    ) >"$logs/$name" 2>&1 &
+    index=$((index + 1))
+done
+wait
+for name in "${scenarios[@]}"; do
+    cat "$logs/$name"
+    grep -q '^ok: \|^FAILED' "$logs/$name" || fail "$name: no result"
+    failures=$((failures + $(grep -c '^FAILED' "$logs/$name")))
+done
+echo "${#scenarios[@]} scenarios, $side_by_side at a time, took $((SECONDS - started)) s"
 [ $failures -eq 0 ] || exit 1
 echo "PASSED"

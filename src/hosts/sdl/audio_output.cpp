@@ -41,6 +41,13 @@ void AudioOutput::enable(int volume_percent) {
 
 void AudioOutput::start() {
     if (state_ != DeviceState::kOpening || opener_ != nullptr) return;
+    // SDL's audio subsystem is set up here, on the calling thread, before
+    // the window's (SDL sets up its subsystems one at a time); only the
+    // opening runs beside it.
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        report_no_device();
+        return;
+    }
     opener_ = SDL_CreateThread(
         [](void* self) {
             static_cast<AudioOutput*>(self)->open_device();
@@ -48,6 +55,19 @@ void AudioOutput::start() {
         },
         "pobo-audio-open", this);
     if (opener_ == nullptr) open_device();  // no thread to be had: open it here
+}
+
+void AudioOutput::report_no_device() {
+    const char* what = reopened_ ? "the sound device is gone" : "no sound device";
+    std::fprintf(stderr, "pobo-klimpa: %s, playing silently: %s\n", what, SDL_GetError());
+    state_ = DeviceState::kFailed;
+}
+
+void AudioOutput::allow_playing() {
+    // Seen by the opening thread, or the device it opened is seen here (both
+    // sequentially consistent): either way the device plays.
+    playing_allowed_ = true;
+    if (state_ == DeviceState::kOpen) SDL_PauseAudioDevice(device_, 0);
 }
 
 // On the opening thread; state_ says kOpen only once all is set.
@@ -64,17 +84,13 @@ void AudioOutput::open_device() {
     const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
     const std::int64_t start_ns = clock_.real_ns();
     SDL_AudioDeviceID device = 0;
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, allowed);
+    if (device == 0) {
+        want.samples = kFallbackBufferFrames;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, allowed);
-        if (device == 0) {
-            want.samples = kFallbackBufferFrames;
-            device = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, allowed);
-        }
     }
     if (device == 0) {
-        const char* what = reopened_ ? "the sound device is gone" : "no sound device";
-        std::fprintf(stderr, "pobo-klimpa: %s, playing silently: %s\n", what, SDL_GetError());
-        state_ = DeviceState::kFailed;
+        report_no_device();
         return;
     }
     if (synth_ == nullptr || spec_.freq != settings_.sample_rate_hz) {
@@ -89,7 +105,10 @@ void AudioOutput::open_device() {
     sound_clock_.device_opened(opened_at_ns);
     open_ns_ = opened_at_ns - start_ns;
     state_ = DeviceState::kOpen;
-    SDL_PauseAudioDevice(device_, 0);
+    // The device opened paused: it plays once the program's time runs (see
+    // allow_playing), so that no callback ties host time to the samples
+    // while the host still holds it for the first frame.
+    if (playing_allowed_) SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::join_opener() {
@@ -118,16 +137,38 @@ void AudioOutput::speaker(std::int64_t at_ns, std::uint16_t divisor) {
     sound_clock_.note_change(at_ns, divisor);
     // Silence before the first sound is silent already.
     if (!sounded_ && divisor == 0) return;
-    sounded_ = true;
-    // The queue holds seconds' worth of changes (it fills only when the
-    // device has stopped calling back, and then the change is lost); it
-    // waits there while the device is still opening.
-    if (!queue_.try_push(audio::SpeakerEvent{at_ns, divisor})) ++dropped_events_;
-    if (state == DeviceState::kOpen) resume();
+    if (!sounded_) {
+        // The first sound waits for the device's first callback (see
+        // device_awaited): handed over earlier, it would tie host time to
+        // its stamp however late the device came.
+        sounded_ = true;
+        first_sound_ = audio::SpeakerEvent{at_ns, divisor};
+        first_sound_held_ = true;
+        return;
+    }
+    // The tune went on without a device that did not come in time: its
+    // changes are left out until the device calls back, and it joins the
+    // tune at the next change after that.
+    first_sound_held_ = false;
+    if (!running_) return;
+    hand_over(audio::SpeakerEvent{at_ns, divisor});
 }
 
-bool AudioOutput::device_awaited() const {
+void AudioOutput::hand_over(const audio::SpeakerEvent& event) {
+    // The queue holds seconds' worth of changes (it fills only when the
+    // device has stopped calling back, and then the change is lost).
+    if (!queue_.try_push(event)) ++dropped_events_;
+    if (state_ == DeviceState::kOpen) resume();
+}
+
+bool AudioOutput::device_awaited() {
     if (awaited_ || !sounded_) return false;
+    if (first_sound_held_ && running_) {
+        // The device calls back: the first sound goes to it, and ties host
+        // time to its stamp at the device's next callback.
+        first_sound_held_ = false;
+        hand_over(first_sound_);
+    }
     const DeviceState state = state_;
     return state == DeviceState::kOpening || (state == DeviceState::kOpen && !sound_clock_.tied());
 }

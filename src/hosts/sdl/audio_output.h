@@ -10,13 +10,15 @@
 // when the device asked and where the synthesiser stands, takes from it
 // where each change goes, and sets the host clock's correction it says.
 //
-// The device is opened once, on a helper thread started as soon as the
-// window's first frame is out (opening it takes 10-50 ms, and a sound server may take
-// most of a second to call back the first time), and it stays open to the
-// end: a key after any length of quiet sounds as soon as one with the
-// device busy. The first change waits for the device: the program's clock
-// stands still until the device takes it (at most a second), so a tune
-// starts whole and in rhythm with its picture. When the speaker has been
+// The device is opened once, on a helper thread started at the host's
+// start, beside the window's set-up (opening it takes 10-50 ms), and it
+// stays open to the end: a key after any length of quiet sounds as soon as
+// one with the device busy. It plays once the program's time runs. The
+// first change waits for the device's first callback: the program's clock
+// stands still until the device takes it, so a tune starts whole and in
+// rhythm with its picture; a device that does not call back within the
+// host's bound (a sound server may take seconds the first time) is not
+// waited for, and joins the tune at its first change after it calls back. When the speaker has been
 // silent for a while the device's thread is parked (it holds still at the
 // device's lock, so an idle toy costs no CPU; running, it wakes every 5
 // ms), and the next change lets it go on at once.
@@ -51,16 +53,20 @@ public:
     // Lets the speaker sound. volume_percent 1-100 sets the peak of a full
     // square wave from -36 dBFS to -6 dBFS.
     void enable(int volume_percent);
-    // Opens the default sound device on a helper thread (once the window is
-    // open: SDL's subsystems are set up one at a time). When there is no
-    // device, one line on stderr says so, and the toy plays silently.
+    // Sets up SDL's audio (on this thread) and opens the default sound
+    // device on a helper thread, paused. When there is no device, one line
+    // on stderr says so, and the toy plays silently.
     void start();
+    // The program's time runs: the device may call back (any time after
+    // start, once).
+    void allow_playing();
 
     // The speaker changed at machine time at_ns (program thread).
     void speaker(std::int64_t at_ns, std::uint16_t divisor);
     // The first sound waits for the device: true until the device has taken
-    // it (or failed), the first time only (program thread).
-    bool device_awaited() const;
+    // it (or failed), the first time only (program thread; it hands the
+    // first sound over once the device calls back).
+    bool device_awaited();
     // The program's clock stood still this long for the device.
     void note_clock_wait(std::int64_t waited_ns, bool device_came);
     // When the device's thread may be parked, the speaker having been silent
@@ -90,6 +96,8 @@ private:
     enum class DeviceState { kOff, kOpening, kOpen, kFailed };
 
     void open_device();
+    void report_no_device();
+    void hand_over(const audio::SpeakerEvent& event);
     void close_device();
     void join_opener();  // waits for the opening thread, if any
     void resume();
@@ -111,11 +119,15 @@ private:
     SDL_Thread* opener_ = nullptr;
     audio::EventQueue queue_{kQueueCapacity};
     std::atomic<bool> silenced_{false};
+    std::atomic<bool> playing_allowed_{false};  // see allow_playing
 
     // The program thread's own state.
-    bool parked_ = false;    // it holds the device's lock
-    bool sounded_ = false;   // a sound has been handed over
-    bool awaited_ = false;   // the first sound has waited for the device
+    bool parked_ = false;   // it holds the device's lock
+    bool sounded_ = false;  // the speaker has sounded
+    bool awaited_ = false;  // the first sound has waited for the device
+    // The first sound, kept until the device calls back (see speaker).
+    audio::SpeakerEvent first_sound_{};
+    bool first_sound_held_ = false;
     bool reopened_ = false;  // the device was removed and opened again
     std::uint64_t dropped_events_ = 0;
     std::uint64_t rests_ = 0;

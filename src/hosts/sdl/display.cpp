@@ -162,11 +162,6 @@ bool Display::open(const WindowOptions& options) {
         close();
         return false;
     }
-    // Where the first frame cannot be filled, the image is written black
-    // now, beside the rest of the set-up (the keyboard grab is a round trip
-    // to the X server), and the first frame waits for it; where it can, after
-    // the first frame (see show).
-    if (!fills_->available()) start_warm_up(*surface);
 
     SDL_ShowCursor(SDL_DISABLE);
     if (!options.windowed) SDL_DisableScreenSaver();
@@ -195,35 +190,7 @@ void Display::invalidate() {
     if (grab_pending_ && window_ != nullptr) grab_input();
 }
 
-void Display::start_warm_up(SDL_Surface& surface) {
-    // The window image is fresh memory: the first write to each of its
-    // pages makes the system map it in, which for a full-screen image took
-    // 15-17 ms on a virtual machine. Helper threads write it black, each a
-    // part (4 parts took 5-6 ms), so that the first frame drawn into it
-    // does not pay for that. Begun beside the first frame, it slowed it by
-    // up to 10 ms on that machine, the threads and the program contending for
-    // the same memory map.
-    warmed_up_ = true;
-    if (SDL_MUSTLOCK(&surface) || surface.pixels == nullptr) return;
-    auto* pixels = static_cast<std::uint8_t*>(surface.pixels);
-    const auto bytes =
-        static_cast<std::size_t>(surface.pitch) * static_cast<std::size_t>(surface.h);
-    const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    for (std::size_t part = 0; part < parts; ++part) {
-        const std::size_t begin = bytes * part / parts;
-        const std::size_t end = bytes * (part + 1) / parts;
-        warm_up_.emplace_back(
-            [pixels, begin, end] { std::memset(pixels + begin, 0, end - begin); });
-    }
-}
-
-void Display::finish_warm_up() {
-    for (std::thread& part : warm_up_) part.join();
-    warm_up_.clear();
-}
-
 void Display::close() {
-    finish_warm_up();
     fills_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -388,7 +355,6 @@ void Display::send_image(SDL_Surface& surface, const std::uint8_t* frame, bool w
 
 void Display::show(const Screen& screen) {
     if (!is_open()) return;
-    finish_warm_up();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
 
@@ -418,9 +384,6 @@ void Display::show(const Screen& screen) {
     // draw into it each rectangle they send, whole.
     const bool filled = whole && fill_whole(*surface, frame);
     if (!filled) send_image(*surface, frame, whole);
-    // The image's first write, put off until the first frame is out (see
-    // open).
-    if (filled && !warmed_up_) start_warm_up(*surface);
     has_frame_ = true;
     whole_ = false;
     shown_version_ = screen.version;

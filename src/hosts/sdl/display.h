@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hosts/sdl/solid_areas.h"
@@ -91,15 +90,9 @@ private:
 
     // Holds the keyboard and keeps the pointer inside (full screen).
     void grab_input();
-    // Threads write the window image first (see display.cpp), and are waited
-    // for before the image is used.
-    void start_warm_up(SDL_Surface& surface);
-    void finish_warm_up();
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<X11Fills> fills_;
-    std::vector<std::thread> warm_up_;
-    bool warmed_up_ = false;
     bool grab_pending_ = false;
     bool has_frame_ = false;
     bool whole_ = true;

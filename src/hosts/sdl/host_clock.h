@@ -1,5 +1,5 @@
-// The live host's clock, in nanoseconds since the program's time started
-// (at most a little before the window opened: see SdlHost).
+// The live host's clock, in nanoseconds: real time since the host started,
+// host time since the program's time started (see SdlHost's start-up).
 //
 // Host time is real time plus a correction the sound device keeps: while
 // sound plays, the machine runs by the sound card's sample clock (see
@@ -7,9 +7,10 @@
 // constant latency however far the card's crystal drifts from the system
 // clock. Without a sound device the correction stays 0.
 //
-// While the program waits for the sound device to start, host time stands
-// still (hold), so that the machine's first tune and its picture go on
-// together once the device plays.
+// Until the first frame is out, and while the program waits for the sound
+// device to start, host time stands still (hold), so that the first frame
+// shows the program's first picture, and the machine's first tune and its
+// picture go on together once the device plays.
 #pragma once
 
 #include <algorithm>
@@ -21,17 +22,11 @@ namespace pobo::sdl {
 
 class HostClock {
 public:
-    // Real time (steady clock) since the start; any thread.
+    // Real time (steady clock) since the host started; any thread.
     std::int64_t real_ns() const {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - start_)
             .count();
-    }
-    // Time starts again, as if it had started elapsed_ns ago (only before
-    // any other thread uses the clock: the sound device opens later).
-    void restart(std::int64_t elapsed_ns) {
-        start_ = std::chrono::steady_clock::now() - std::chrono::nanoseconds(elapsed_ns);
-        last_ns_ = 0;
     }
     // Host time; it never runs backwards. The program thread only.
     std::int64_t now_ns() {
@@ -45,14 +40,22 @@ public:
         held_ = true;
         held_since_ns_ = real_ns();
     }
+    // ...or, at the start, before the program has read it, stands still at
+    // host_ns (program thread)...
+    void start_held_at(std::int64_t host_ns) {
+        hold();
+        last_ns_ = host_ns;
+    }
     // ...for this much real time so far...
     std::int64_t held_ns() const { return real_ns() - held_since_ns_; }
-    // ...and goes on; lost_ns of real time are taken out of it when the
-    // sound device did not come to tie it to its samples.
-    void end_hold(std::int64_t lost_ns) {
+    // ...and goes on from where it stood...
+    void go_on() {
         held_ = false;
-        correction_ns_.fetch_sub(lost_ns, std::memory_order_acq_rel);
+        const std::int64_t now_ns = real_ns() + correction_ns_.load(std::memory_order_acquire);
+        correction_ns_.fetch_add(last_ns_ - now_ns, std::memory_order_acq_rel);
     }
+    // ...or from where the sound device tied it to its samples.
+    void go_on_with_device() { held_ = false; }
     // The audio thread ties host time to the sample clock.
     void set_correction_ns(std::int64_t correction_ns) {
         correction_ns_.store(correction_ns, std::memory_order_release);

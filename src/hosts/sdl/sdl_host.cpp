@@ -38,14 +38,50 @@ constexpr std::int64_t kSoundSleepNs = 20'000'000;
 constexpr std::int64_t kHeadStartNs = Machine::kMaxLagNs - 4'000'000;
 static_assert(kHeadStartNs > 44'000'000 && kHeadStartNs < Machine::kMaxLagNs);
 // The longest the program's clock waits for the sound device at the first
-// sound: a sound server may take most of a second to call back the first
-// time; a slower one starts the tune late rather than hold the toy up.
-constexpr std::int64_t kDeviceWaitNs = 1'000'000'000;
+// sound. Opened beside the window's set-up, a device on an awake sound
+// server kept the clock waiting 0-2.2 ms (6.5 ms under a load of two busy
+// threads a core); a server whose sink idles in long blocks first called
+// back 1.6-1.8 s after opening (docs/performance.md, "The sound device at
+// the start"). Past this bound the tune goes on without the device, which
+// joins it at its first change after it calls back.
+constexpr std::int64_t kDeviceWaitNs = 100'000'000;
 
 }  // namespace
 
+// --- the start-up ----------------------------------------------------------
+//
+// The start, in order (main has already quieted the libraries and blocked
+// the quit signals). Beside each step, the plain way and what the step
+// saves of exec to the first frame of the logo, measured A/B
+// (docs/performance.md, "What each start-up step saves"):
+//   1. set_up_sdl: hints, SDL's events, quit signals into SDL's queue.
+//   2. open_sound_device: the device opens on a helper thread beside the
+//      window's set-up, paused. Plain: opened after the first frame; the
+//      first frame's time is the same, but the logo's first note waited
+//      for the device.
+//   3. Display::open: the window, shown (without hanging on a window
+//      manager that does not answer) and covering the display.
+//   4. start_program_time_ahead: the program's time starts kHeadStartNs
+//      before the window opened and stands still there until the first
+//      frame is out. Plain: the time starts when the window opens, and the
+//      logo comes a frame after the first: 55 ms later.
+//   5. the first frame (present, once the machine has made up the head
+//      start): sent as rectangles that the X server fills, where it can
+//      (Display). Plain: the window image, which the X server then reads
+//      for the first time: 9 ms later.
+//   6. start_program_time, once the first frame is out: the program's time
+//      runs on from where it stood, and the sound with it.
+
 SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options)
     : machine_(machine), signals_(signals), windowed_(options.window.windowed) {
+    set_up_sdl();
+    if (!options.mute && options.volume_percent > 0) open_sound_device(options.volume_percent);
+    if (!display_.open(options.window)) machine_.graphics_available = false;
+    start_program_time_ahead();
+    if (!display_.is_open()) start_program_time();
+}
+
+void SdlHost::set_up_sdl() {
     // The quit signals are taken by our own watcher thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A close request for the window is its own event (see handle): SDL
@@ -69,20 +105,27 @@ SdlHost::SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& opti
             SDL_PushEvent(&quit);
         });
     }
-    if (!options.mute && options.volume_percent > 0) audio_.enable(options.volume_percent);
-    if (!display_.open(options.window)) machine_.graphics_available = false;
-    // The program's time starts kHeadStartNs before the window opened, and
-    // stands still there until the first frame is out: the machine makes
-    // the head start up at once, so the window's first frame already shows
-    // the program's first picture (the cleared screen and the logo's box
-    // and frame) instead of a cleared screen, with the picture one costly
-    // first frame later.
+}
+
+void SdlHost::open_sound_device(int volume_percent) {
+    // Opened beside the window's set-up, the device is ready by the logo's
+    // first note; it plays once the program's time runs.
+    audio_.enable(volume_percent);
+    audio_.start();
+}
+
+void SdlHost::start_program_time_ahead() {
+    // The machine makes the head start up at once (drawing into its own
+    // framebuffer needs no window), so the window's first frame already
+    // shows the program's first picture: the cleared screen and the logo's
+    // box and frame.
     window_opened_ns_ = clock_.real_ns();
-    clock_.restart(kHeadStartNs);
-    if (display_.is_open()) clock_.hold();
-    // Without a window the sound device opens now; with one, after its
-    // first frame (see present).
-    if (!display_.is_open()) audio_.start();
+    clock_.start_held_at(kHeadStartNs);
+}
+
+void SdlHost::start_program_time() {
+    clock_.go_on();
+    audio_.allow_playing();
 }
 
 SdlHost::~SdlHost() {
@@ -209,15 +252,8 @@ void SdlHost::present(const Screen& screen) {
     worst_present_ns_ = std::max(worst_present_ns_, clock_.real_ns() - start_ns);
     last_present_ns_ = clock_.now_ns();
     if (frames_ == 0) {
-        // The program's time goes on from where it stood (see the
-        // constructor).
-        clock_.end_hold(clock_.held_ns());
-        first_frame_ns_ = clock_.real_ns() - kHeadStartNs;
-        // The sound device opens on a helper thread once the first frame is
-        // out (SDL sets up one subsystem at a time, and a thread opening it
-        // beside the window's set-up slowed the first frame on a busy
-        // machine); mostly it is ready when the logo's tune is due.
-        audio_.start();
+        first_frame_ns_ = clock_.real_ns() - window_opened_ns_;
+        start_program_time();
     }
     ++frames_;
     needs_redraw_ = false;
@@ -249,7 +285,11 @@ void SdlHost::wait_for_sound_device() {
     const bool came = !audio_.device_awaited();
     // A device that came tied host time to the sound's stamp; without one,
     // host time goes on from where it stood.
-    clock_.end_hold(came ? 0 : waited_ns);
+    if (came) {
+        clock_.go_on_with_device();
+    } else {
+        clock_.go_on();
+    }
     audio_.note_clock_wait(waited_ns, came);
 }
 

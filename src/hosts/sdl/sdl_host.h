@@ -29,8 +29,8 @@ struct HostOptions {
 
 class SdlHost final : public Host {
 public:
-    // Opens the window and (on a helper thread, after the first frame) the
-    // sound device, whatever of them there is.
+    // Opens the window and (on a helper thread, beside it) the sound
+    // device, whatever of them there is.
     // Without a window the machine is told its graphics are unavailable.
     SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options);
     ~SdlHost() override;
@@ -61,6 +61,11 @@ private:
     void present_if_due(std::int64_t now_ns);
     void sleep_until(std::int64_t wake_ns, std::int64_t now_ns);
     void wait_for_sound_device();
+    // The start-up's steps, in order (see sdl_host.cpp).
+    void set_up_sdl();
+    void open_sound_device(int volume_percent);
+    void start_program_time_ahead();
+    void start_program_time();
 
     Machine& machine_;
     QuitSignals& signals_;
