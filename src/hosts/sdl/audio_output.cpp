@@ -150,7 +150,7 @@ void AudioOutput::speaker(std::int64_t at_ns, std::uint16_t divisor) {
     // changes are left out until the device calls back, and it joins the
     // tune at the next change after that.
     first_sound_held_ = false;
-    if (!running_) return;
+    if (!sound_clock_.running()) return;
     hand_over(audio::SpeakerEvent{at_ns, divisor});
 }
 
@@ -163,7 +163,7 @@ void AudioOutput::hand_over(const audio::SpeakerEvent& event) {
 
 bool AudioOutput::device_awaited() {
     if (awaited_ || !sounded_) return false;
-    if (first_sound_held_ && running_) {
+    if (first_sound_held_ && sound_clock_.running()) {
         // The device calls back: the first sound goes to it, and ties host
         // time to its stamp at the device's next callback.
         first_sound_held_ = false;
