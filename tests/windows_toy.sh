@@ -216,17 +216,14 @@ else
         space_to_greeting "bad settings, the built-in names" &&
         echo "ok: bad settings: a message box, then the toy plays with the built-in names"
 fi
-grep -q '^pobo-klimpa: .*settings, line 1: ' "$work/toy.err" ||
+grep -q "^pobo-klimpa: .*settings', line 1: " "$work/toy.err" ||
     fail "bad settings: no line saying what is wrong: $(cat "$work/toy.err")"
 # Ctrl-C typed at the greeting: the emergency exit, status 1 as on Linux.
-# Again until the toy has gone: the greeting forgets keys typed while it
-# is still being shown.
-for tries in 1 2 3 4 5 6 7 8; do
-    key ctrl+c
-    xsession_gone_within "$pid" 4 && break
-done
+# Once is enough: the program's every read of the keyboard, the greeting's
+# flush of keys typed ahead included, ends it on a Ctrl-C.
+key ctrl+c
 end_status
-[ "$status" = 1 ] && echo "ok: bad settings: Ctrl-C ended it with status 1 (typed $tries times)" ||
+[ "$status" = 1 ] && echo "ok: bad settings: Ctrl-C ended it with status 1" ||
     fail "bad settings: Ctrl-C: status $status, wanted 1"
 
 # --- 4. the portable zip, the installer and the uninstaller ----------------------
