@@ -64,6 +64,9 @@ public:
     // next frame is drawn whole (and a grab put off until the window was
     // really on screen is taken).
     void invalidate();
+    // The window lost the keyboard focus: in full screen, one line says
+    // that the desktop's shortcuts work again (once a run).
+    void focus_lost();
     // The display's refresh period: frames are presented at most this often.
     std::int64_t frame_period_ns() const { return frame_period_ns_; }
     // One line on the window.
@@ -101,6 +104,9 @@ private:
     std::vector<std::thread> warm_up_;
     bool warmed_up_ = false;
     bool grab_pending_ = false;
+    bool wayland_ = false;  // a native Wayland window
+    bool full_screen_ = false;
+    bool focus_loss_noted_ = false;
     bool has_frame_ = false;
     bool whole_ = true;
     std::uint64_t shown_version_ = 0;
