@@ -15,6 +15,9 @@ if [ "${1:-play}" = test ]; then
     # tests/package_check.sh: CPack's Debian generator reads the binaries'
     # types with file(1), which a minimal Debian lacks.
     packages+=(file)
+    # --- The Wayland tests (tests/wayland_*.sh): sway and grim, Xwayland,
+    # the keymap data for their keyboard, setpriv to run them unprivileged.
+    packages+=(sway grim xwayland xkb-data libxkbcommon-dev libwayland-dev util-linux)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
 fi
