@@ -57,15 +57,19 @@ as_user() {
     fi
 }
 
-# Runs COMMAND... in the session of folder $dir.
+# Runs COMMAND... in the session of folder $dir, with the sanitizers'
+# settings of the caller.
 in_session() {
-    local x11=()
+    local x11=() keep=() setting
+    for setting in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [ -n "${!setting:-}" ] && keep+=("$setting=${!setting}")
+    done
     if [ -s "$dir/x11-display" ]; then
         x11=(DISPLAY="$(cat "$dir/x11-display")" XAUTHORITY="$(ls "$dir"/xdg/.mutter-Xwaylandauth.* | head -1)")
     fi
     as_user env -i HOME="$dir/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$dir/xdg" \
         DBUS_SESSION_BUS_ADDRESS="$(cat "$dir/home/bus")" WAYLAND_DISPLAY=wayland-0 \
-        "${x11[@]}" "$@"
+        "${x11[@]}" "${keep[@]}" "$@"
 }
 
 # Starts mutter (its focus changes logged) and the keys; sets keys_fd.
