@@ -3,10 +3,12 @@
 # figure on X11 (Xvfb with openbox), in the same run: the toy full screen at
 # its greeting, 30 keys each (. and , in turn, never the same key twice),
 # each the time from the key sent to the first screen grab that differs
-# from the grab before it. Printed as median and 95th percentile in ms,
-# each beside its floor: the median time one screen grab takes (grim on
-# sway, xwd on X11), which bounds how finely the method can see. A
-# benchmark: it prints figures and asserts nothing.
+# from the grab before it: to the start of that grab (the pixels changed
+# before it ended, so this is low by up to one grab) and to its end (high by
+# up to one grab). Printed as median and 95th percentile in ms, beside the
+# floor: the time one screen grab takes (grim on sway, xwd on X11), which
+# bounds how finely the method can see. A benchmark: it prints figures and
+# asserts nothing.
 #
 #   bash bench/wayland_latency.sh BUILD_DIR [KEYS]
 set -u
@@ -44,15 +46,15 @@ measure() {
         until $grab "$file.b" && cmp -s "$file.a" "$file.b"; do mv "$file.b" "$file.a"; done
         start=$(now_ms)
         $send "$key"
+        local before_grab
         while :; do
-            local before_grab
             before_grab=$(now_ms)
             $grab "$file.c"
             end=$(now_ms)
             echo "$before_grab $end" | awk '{ print $2 - $1 }' >>"$grab_times"
             cmp -s "$file.a" "$file.c" || break
         done
-        echo "$start $end" | awk '{ print $2 - $1 }'
+        echo "$start $before_grab $end" | awk '{ print $2 - $1, $3 - $1 }'
         sleep 0.3
     done
 }
@@ -77,6 +79,7 @@ EOF
     kill "$toy_pid"
     wait "$toy_pid" 2>/dev/null
     sway_stop
+    return 0
 }
 
 # --- X11: Xvfb and openbox --------------------------------------------------
@@ -95,13 +98,17 @@ x11_run() {
     kill "$toy_pid"
     wait "$toy_pid" 2>/dev/null
     xsession_stop "$work/x11"
+    return 0
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 wayland_run || echo "the Wayland run failed"
 x11_run || echo "the X11 run failed"
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-40s %s\n' "sway (Wayland), key to changed pixels" "$(summary <"$work/wayland-keys")"
-printf '%-40s %s\n' "  floor: one grim grab" "$(summary <"$work/wayland-grabs")"
-printf '%-40s %s\n' "X11 (Xvfb), key to changed pixels" "$(summary <"$work/x11-keys")"
-printf '%-40s %s\n' "  floor: one xwd grab" "$(summary <"$work/x11-grabs")"
+for run in wayland:"sway (Wayland)" x11:"X11 (Xvfb)"; do
+    file=${run%%:*}
+    what=${run#*:}
+    printf '%-44s %s\n' "$what, key to the grab that saw it start" "$(cut -d' ' -f1 "$work/$file-keys" | summary)"
+    printf '%-44s %s\n' "$what, key to the grab that saw it end" "$(cut -d' ' -f2 "$work/$file-keys" | summary)"
+    printf '%-44s %s\n' "  floor: one screen grab" "$(summary <"$work/$file-grabs")"
+done
