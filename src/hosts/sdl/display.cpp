@@ -46,6 +46,22 @@ int choose_display(int requested) {
                      requested, count - 1);
         return 0;
     }
+    // Displays whose areas overlap are told apart by nothing SDL can use:
+    // it puts a window on the first display that holds the window's
+    // centre. Separate X screens (:0.0 and :0.1) each start at 0,0, so the
+    // toy would open on the first screen at the size of the other.
+    SDL_Rect wanted{};
+    SDL_GetDisplayBounds(requested, &wanted);
+    for (int i = 0; i < requested; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_HasIntersection(&bounds, &wanted)) {
+            std::fprintf(stderr,
+                         "pobo-klimpa: display %d lies over display %d (a separate X screen?), "
+                         "where no window can be put; using display %d\n",
+                         requested, i, i);
+            return i;
+        }
+    }
     return requested;
 }
 
