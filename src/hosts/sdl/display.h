@@ -17,6 +17,10 @@
 // screen: 12% of a core through the renderer). The image is sent as it is
 // finished, without waiting for vsync; a compositing desktop (and SDL's
 // Wayland driver) shows it tear-free.
+//
+// On a native Wayland window SDL 2.26 has no plain window image: there the
+// image is SDL's texture of it (OpenGL, with vsync), drawn into the same
+// way (see desktop_session.h for the choice of Wayland or X11).
 #pragma once
 
 #include <SDL.h>
