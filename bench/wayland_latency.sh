@@ -69,7 +69,8 @@ wayland_run() {
 exec env SDL_AUDIODRIVER=dummy '$toy' 2>'$sway_dir/home/toy.err'
 EOF
     chmod 755 "$sway_dir/toy.sh"
-    sway_run "$sway_dir/toy.sh" &
+    sway_command
+    "${sway_cmd[@]}" "$sway_dir/toy.sh" &
     local toy_pid=$!
     xsession_wait_for sway_has_window '"app_id": "pobo-klimpa"' || return 1
     sleep 4          # the logo, then the information screen

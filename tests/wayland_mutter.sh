@@ -57,19 +57,28 @@ as_user() {
     fi
 }
 
-# Runs COMMAND... in the session of folder $dir, with the sanitizers'
-# settings of the caller.
-in_session() {
-    local x11=() keep=() setting
-    for setting in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-        [ -n "${!setting:-}" ] && keep+=("$setting=${!setting}")
-    done
+# Sets session_cmd to the prefix that runs a program in the session of
+# folder $dir, with the sanitizers' settings of the caller. Background
+# programs start with "${session_cmd[@]}", so that $! is the program.
+session_command() {
+    local setting
+    session_cmd=()
+    [ "$(id -u)" -eq 0 ] && session_cmd=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    session_cmd+=(env -i HOME="$dir/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$dir/xdg"
+        DBUS_SESSION_BUS_ADDRESS="$(cat "$dir/home/bus")" WAYLAND_DISPLAY=wayland-0)
     if [ -s "$dir/x11-display" ]; then
-        x11=(DISPLAY="$(cat "$dir/x11-display")" XAUTHORITY="$(ls "$dir"/xdg/.mutter-Xwaylandauth.* | head -1)")
+        session_cmd+=(DISPLAY="$(cat "$dir/x11-display")"
+            XAUTHORITY="$(ls "$dir"/xdg/.mutter-Xwaylandauth.* | head -1)")
     fi
-    as_user env -i HOME="$dir/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$dir/xdg" \
-        DBUS_SESSION_BUS_ADDRESS="$(cat "$dir/home/bus")" WAYLAND_DISPLAY=wayland-0 \
-        "${x11[@]}" "${keep[@]}" "$@"
+    for setting in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [ -n "${!setting:-}" ] && session_cmd+=("$setting=${!setting}")
+    done
+}
+
+# Runs COMMAND... in the session, in the foreground.
+in_session() {
+    session_command
+    "${session_cmd[@]}" "$@"
 }
 
 # Starts mutter (its focus changes logged) and the keys; sets keys_fd.
@@ -89,7 +98,8 @@ start_mutter() {
     chmod 666 "$dir/keys.in"
     : >"$dir/keys.out"
     chmod 666 "$dir/keys.out"
-    in_session /usr/bin/python3 "$keys_py" <"$dir/keys.in" >>"$dir/keys.out" 2>&1 &
+    session_command
+    "${session_cmd[@]}" /usr/bin/python3 "$keys_py" <"$dir/keys.in" >>"$dir/keys.out" 2>&1 &
     exec {keys_fd}>"$dir/keys.in"
     xsession_wait_for grep -q '^ready' "$dir/keys.out" ||
         { echo "FAILED: $name: no remote desktop session: $(cat "$dir/keys.out")"; return 1; }
@@ -129,7 +139,8 @@ scenario() {
     local how=$1 driver=() status focused
     start_mutter || return
     [ "$how" = xwayland ] && driver=(SDL_VIDEODRIVER=x11)
-    in_session env SDL_AUDIODRIVER=dummy "${driver[@]}" "$toy" 2>"$dir/toy.err" &
+    session_command
+    "${session_cmd[@]}" SDL_AUDIODRIVER=dummy "${driver[@]}" "$toy" 2>"$dir/toy.err" &
     toy_pid=$!
     # mutter focuses the window (a Wayland one), or the X server reports
     # the focus in the toy's X window.

@@ -67,7 +67,8 @@ start_toy() {
     } >"$sway_dir/toy.sh"
     chmod 755 "$sway_dir/toy.sh"
     started=$EPOCHREALTIME
-    sway_run "$sway_dir/toy.sh" &
+    sway_command
+    "${sway_cmd[@]}" "$sway_dir/toy.sh" &
     toy_pid=$!
     if ! xsession_wait_for sway_has_window '"app_id": "pobo-klimpa"'; then
         echo "FAILED: $name: no native Wayland window appeared"

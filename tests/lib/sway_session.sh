@@ -7,27 +7,32 @@
 # runtime folder of their own. Files the session writes go into the
 # session's home folder, which that user owns.
 
-# The user the session runs as: nobody when started by root, else the
-# caller itself.
-sway_as_user() {
-    if [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-    else
-        "$@"
-    fi
+# The command prefix that runs a program as the session's user: nobody
+# (setpriv, which then runs the program in its own place, so that $! of a
+# program started in the background is the program) when started by root,
+# else the caller itself.
+sway_user=()
+[ "$(id -u)" -eq 0 ] && sway_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+# Sets sway_cmd to the prefix that runs a program in the session of folder
+# $sway_dir: its user, its WAYLAND_DISPLAY, DISPLAY (Xwayland) and
+# SWAYSOCK, and nothing else of the caller's environment but the
+# sanitizers' settings. Start background programs with "${sway_cmd[@]}"
+# (a function in the background would leave $! its subshell's).
+sway_command() {
+    local name
+    sway_cmd=("${sway_user[@]}" env -i HOME="$sway_dir/home" PATH=/usr/bin:/bin
+        XDG_RUNTIME_DIR="$sway_dir/xdg")
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [ -n "${!name:-}" ] && sway_cmd+=("$name=${!name}")
+    done
+    sway_cmd+=($(grep -E '^(WAYLAND_DISPLAY|DISPLAY|SWAYSOCK)=' "$sway_dir/home/session-env"))
 }
 
-# Runs COMMAND... in the session of folder $sway_dir: its user, its
-# WAYLAND_DISPLAY, DISPLAY (Xwayland) and SWAYSOCK, and nothing else of the
-# caller's environment but the sanitizers' settings.
+# Runs COMMAND... in the session, in the foreground.
 sway_run() {
-    local keep=() name
-    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-        [ -n "${!name:-}" ] && keep+=("$name=${!name}")
-    done
-    sway_as_user env -i HOME="$sway_dir/home" PATH=/usr/bin:/bin \
-        XDG_RUNTIME_DIR="$sway_dir/xdg" "${keep[@]}" \
-        $(grep -E '^(WAYLAND_DISPLAY|DISPLAY|SWAYSOCK)=' "$sway_dir/home/session-env") "$@"
+    sway_command
+    "${sway_cmd[@]}" "$@"
 }
 
 # Starts sway with its files in folder $1 (made readable for the session's
@@ -51,7 +56,7 @@ sway_start() {
         echo "exec env > '$sway_dir/home/session-env.part' && mv '$sway_dir/home/session-env.part' '$sway_dir/home/session-env'"
     } >"$sway_dir/sway.conf"
     : >"$sway_dir/sway.pids"
-    sway_as_user env -i HOME="$sway_dir/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$sway_dir/xdg" \
+    "${sway_user[@]}" env -i HOME="$sway_dir/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$sway_dir/xdg" \
         WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$sway_dir/sway.conf" >"$sway_dir/sway.log" 2>&1 &
     echo $! >>"$sway_dir/sway.pids"
@@ -69,7 +74,8 @@ sway_start() {
     [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$sway_dir/keys.in"
     : >"$sway_dir/keys.out"
     chmod 666 "$sway_dir/keys.out"
-    sway_run "$keyboard" <"$sway_dir/keys.in" >>"$sway_dir/keys.out" 2>&1 &
+    sway_command
+    "${sway_cmd[@]}" "$keyboard" <"$sway_dir/keys.in" >>"$sway_dir/keys.out" 2>&1 &
     echo $! >>"$sway_dir/sway.pids"
     exec {sway_keys_fd}>"$sway_dir/keys.in"
     xsession_wait_for grep -q '^ready' "$sway_dir/keys.out" ||
