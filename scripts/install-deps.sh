@@ -19,6 +19,11 @@ if [ "${1:-play}" = test ]; then
     packages+=(file)
     # tests/lib/x_holds.py (what another X client meets: grabs, screensaver).
     packages+=(python3 libxss1)
+    # --- The Wayland tests (tests/wayland_*.sh): sway and grim, Xwayland,
+    # the keymap data for their keyboard, setpriv to run them unprivileged.
+    packages+=(sway grim xwayland xkb-data libxkbcommon-dev libwayland-dev util-linux)
+    # GNOME's compositor, its session bus and the keys' D-Bus client.
+    packages+=(mutter dbus python3-gi gir1.2-glib-2.0)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
 fi

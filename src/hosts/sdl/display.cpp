@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/sdl/desktop_session.h"
 #include "hosts/sdl/x11_window.h"
 
 namespace pobo::sdl {
@@ -44,6 +45,22 @@ int choose_display(int requested) {
         std::fprintf(stderr, "pobo-klimpa: there is no display %d (displays 0 to %d); using 0\n",
                      requested, count - 1);
         return 0;
+    }
+    // Displays whose areas overlap are told apart by nothing SDL can use:
+    // it puts a window on the first display that holds the window's
+    // centre. Separate X screens (:0.0 and :0.1) each start at 0,0, so the
+    // toy would open on the first screen at the size of the other.
+    SDL_Rect wanted{};
+    SDL_GetDisplayBounds(requested, &wanted);
+    for (int i = 0; i < requested; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_HasIntersection(&bounds, &wanted)) {
+            std::fprintf(stderr,
+                         "pobo-klimpa: display %d lies over display %d (a separate X screen?), "
+                         "where no window can be put; using display %d\n",
+                         requested, i, i);
+            return i;
+        }
     }
     return requested;
 }
@@ -104,10 +121,6 @@ Display::~Display() {
 }
 
 bool Display::open(const WindowOptions& options) {
-    // Keep the window image in plain shared memory (see display.h). Set in
-    // the environment, SDL_FRAMEBUFFER_ACCELERATION=1 puts it in an OpenGL
-    // texture instead, presented with vsync.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     // In full screen the keys are the toy's: the desktop's shortcuts,
     // Alt-Tab included, reach the program, and losing focus (a
@@ -124,10 +137,14 @@ bool Display::open(const WindowOptions& options) {
     // screen it is a key like the others.
     if (!options.windowed) SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "pobo-klimpa: no window could be opened: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!start_video()) return false;
+    wayland_ = on_wayland();
+    // On X11 the window image is kept in plain shared memory (see
+    // display.h). SDL 2.26's Wayland driver has no such plain image: there
+    // "0" leaves no window image at all, and the image is an OpenGL
+    // texture, presented with vsync. Set in the environment,
+    // SDL_FRAMEBUFFER_ACCELERATION=1 takes the texture on X11 too.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, wayland_ ? "1" : "0");
     const int display = choose_display(options.display_index);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     int width = kScreenWidth;
@@ -137,8 +154,15 @@ bool Display::open(const WindowOptions& options) {
         width *= window_factor(display);
         height *= window_factor(display);
     } else {
-        // Borderless too, for when no window manager takes it full screen.
+        // Borderless too, for when no window manager takes it full screen;
+        // and made the display's size, so that without one it is never seen
+        // at the frame's size before it is made to cover the display.
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            width = bounds.w;
+            height = bounds.h;
+        }
     }
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
@@ -168,6 +192,12 @@ bool Display::open(const WindowOptions& options) {
     // A window not yet really shown cannot be grabbed (SDL would retry
     // for 5 s): the grab waits for its first exposure.
     if (!options.windowed && !grab_pending_) grab_input();
+    full_screen_ = !options.windowed;
+    if (full_screen_ && wayland_ && !wayland_offers_shortcut_inhibit()) {
+        std::fprintf(stderr,
+                     "pobo-klimpa: this Wayland desktop cannot give the toy all the keys (it lacks "
+                     "the keyboard-shortcuts-inhibit protocol): its own shortcuts still work\n");
+    }
     SDL_StartTextInput();
 
     SDL_DisplayMode mode{};
@@ -183,6 +213,17 @@ void Display::grab_input() {
     SDL_SetWindowMouseGrab(window_, SDL_TRUE);
     SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
     grab_pending_ = false;
+}
+
+void Display::focus_lost() {
+    // On X11 the grab keeps the keys; a Wayland compositor stops inhibiting
+    // its shortcuts when the window loses focus (and GNOME does not start
+    // when its user answers Deny).
+    if (!full_screen_ || focus_loss_noted_) return;
+    std::fprintf(stderr,
+                 "pobo-klimpa: the toy lost the keyboard focus: the desktop's own shortcuts work "
+                 "until it is in front again\n");
+    focus_loss_noted_ = true;
 }
 
 void Display::invalidate() {

@@ -17,6 +17,10 @@
 // screen: 12% of a core through the renderer). The image is sent as it is
 // finished, without waiting for vsync; a compositing desktop (and SDL's
 // Wayland driver) shows it tear-free.
+//
+// On a native Wayland window SDL 2.26 has no plain window image: there the
+// image is SDL's texture of it (OpenGL, with vsync), drawn into the same
+// way (see desktop_session.h for the choice of Wayland or X11).
 #pragma once
 
 #include <SDL.h>
@@ -63,6 +67,9 @@ public:
     // next frame is drawn whole (and a grab put off until the window was
     // really on screen is taken).
     void invalidate();
+    // The window lost the keyboard focus: in full screen, one line says
+    // that the desktop's shortcuts work again (once a run).
+    void focus_lost();
     // The display's refresh period: frames are presented at most this often.
     std::int64_t frame_period_ns() const { return frame_period_ns_; }
     // One line on the window.
@@ -94,6 +101,9 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<X11Fills> fills_;
     bool grab_pending_ = false;
+    bool wayland_ = false;  // a native Wayland window
+    bool full_screen_ = false;
+    bool focus_loss_noted_ = false;
     bool has_frame_ = false;
     bool whole_ = true;
     std::uint64_t shown_version_ = 0;

@@ -325,6 +325,9 @@ void SdlHost::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     close_requested();
                     break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    display_.focus_lost();
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_SHOWN:
