@@ -217,6 +217,11 @@ std::string format_sound_report(const SoundReport& report) {
     const double real_span = static_cast<double>(f.real_span_ns);
     const double drift_ppm =
         real_span > 0 ? (static_cast<double>(f.rendered_span_ns) / real_span - 1.0) * 1e6 : 0.0;
+    char first_callback[60] = "no callback came";
+    if (f.callbacks > 0) {
+        std::snprintf(first_callback, sizeof first_callback, "first callback %.1f ms after opening",
+                      f.first_callback_ns / 1e6);
+    }
     char wait[120] = "the first sound did not wait";
     if (report.clock_wait_ns >= 0) {
         std::snprintf(wait, sizeof wait, "the program's clock waited %.1f ms for the device%s",
@@ -226,8 +231,8 @@ std::string format_sound_report(const SoundReport& report) {
     char line[900];
     std::snprintf(
         line, sizeof line,
-        "audio: driver %s, %d Hz, %d frames (%.2f ms); opening took %.1f ms, first callback "
-        "%.1f ms after opening; %s; %llu callbacks, parked %llu times when quiet; sample clock "
+        "audio: driver %s, %d Hz, %d frames (%.2f ms); opening took %.1f ms, %s; %s; %llu "
+        "callbacks, parked %llu times when quiet; sample clock "
         "%+.0f ppm against the system clock, %llu resyncs, %.1f ms of samples lost to a stream "
         "run dry\n"
         "audio: margin %.2f-%.2f ms (the machine runs ahead by what it lacks of a buffer and "
@@ -237,10 +242,10 @@ std::string format_sound_report(const SoundReport& report) {
         "ms; the tune moved on %.1f ms with them in all), dropped %llu; host time held back "
         "%.1f ms at most when the device started",
         report.driver.c_str(), report.rate_hz, report.buffer_frames, buffer_ms,
-        report.open_ns / 1e6, f.first_callback_ns / 1e6, wait,
-        static_cast<unsigned long long>(f.callbacks), static_cast<unsigned long long>(report.rests),
-        drift_ppm, static_cast<unsigned long long>(f.resyncs), f.lost_ns / 1e6, margin_low_ms,
-        margin_high_ms, margin_low_ms + buffer_ms + step_ms, margin_high_ms + buffer_ms + step_ms,
+        report.open_ns / 1e6, first_callback, wait, static_cast<unsigned long long>(f.callbacks),
+        static_cast<unsigned long long>(report.rests), drift_ppm,
+        static_cast<unsigned long long>(f.resyncs), f.lost_ns / 1e6, margin_low_ms, margin_high_ms,
+        margin_low_ms + buffer_ms + step_ms, margin_high_ms + buffer_ms + step_ms,
         static_cast<unsigned long long>(f.events), ms_or_0(f.slack_min_ns),
         static_cast<unsigned long long>(f.late_events), f.worst_lateness_ns / 1e6,
         f.late_shift_ns / 1e6, static_cast<unsigned long long>(report.dropped_events),

@@ -107,7 +107,10 @@ public:
     // late.
     static constexpr std::int64_t kCatchUpWindowNs = 40'000'000;
     // A device's first change pulls host time back to its stamp by at most
-    // this much: the longest the program's clock waits for a device.
+    // this much. The desktop host holds the program's clock for the device
+    // far shorter (SdlHost's kDeviceWaitNs) and drops a first sound that
+    // came too late; this bound only keeps a stamp from far back (a device
+    // reopened after it was lost) from pulling the clock back with it.
     static constexpr std::int64_t kMaxStepBackNs = 1'000'000'000;
     // The device's thread is parked after the speaker has been silent this
     // long: the filters' tails have long died away, and parking and going on
