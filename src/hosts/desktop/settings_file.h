@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxSettingsBytes = 4096;
 // (on Linux: neither XDG_CONFIG_HOME, an absolute path, nor HOME is set).
 std::string settings_path();
 
+// Where the settings file lives, in words for --help.
+extern const char* const kSettingsPlace;
+
 enum class SettingsRead { kRead, kMissing, kFailed };
 
 // Reads a regular file of at most kMaxSettingsBytes into text. kMissing

@@ -5,6 +5,9 @@
 
 namespace pobo::desktop {
 
+const char* const kSettingsPlace =
+    "$XDG_CONFIG_HOME/pobo-klimpa/settings, else ~/.config/pobo-klimpa/settings";
+
 std::string settings_path() {
     // The XDG base directory rule: a relative XDG_CONFIG_HOME is ignored.
     const char* config_home = std::getenv("XDG_CONFIG_HOME");

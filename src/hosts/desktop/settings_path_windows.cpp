@@ -7,6 +7,8 @@
 
 namespace pobo::desktop {
 
+const char* const kSettingsPlace = "%APPDATA%\\Pobo Klimpa\\settings";
+
 std::string settings_path() {
     PWSTR folder = nullptr;
     std::string path;

@@ -12,6 +12,8 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+    // Before anything is printed (--help, --version, a wrong option).
+    pobo::sdl::reach_parent_console();
     pobo::sdl::HostOptions options;
     CLI::App app{
         "Pobo Klimpa: a keyboard toy for small children. Every key shows a picture, plays a "
@@ -33,9 +35,9 @@ int main(int argc, char** argv) {
                    "the settings file, else those fixed when the toy was built)");
     app.set_version_flag("--version", "pobo-klimpa " POBO_VERSION);
     app.footer(
-        "Settings file: $XDG_CONFIG_HOME/pobo-klimpa/settings, else "
-        "~/.config/pobo-klimpa/settings; a line such as 'names = ANNA, BEN' names the "
-        "children, and a line starting with # is a comment.\n"
+        std::string("Settings file: ") + pobo::desktop::kSettingsPlace +
+        "; a line such as 'names = ANNA, BEN' names the children, and a line starting with # "
+        "is a comment.\n"
         "Environment: POBO_SDL_REPORT=1 prints figures on the window, the frames and the sound "
         "on exit; SDL_FRAMEBUFFER_ACCELERATION=1 draws through OpenGL with vsync; "
         "SDL_AUDIODRIVER picks SDL's sound driver.");

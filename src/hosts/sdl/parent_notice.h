@@ -13,4 +13,10 @@ namespace pobo::sdl {
 // when it is closed.
 void tell_parent(const std::string& line);
 
+// Linux: nothing to do. Windows: a window program started from a command
+// prompt has no standard output or error; they are joined to the prompt's
+// console, so that --help and --version are seen there. Output a caller
+// redirected (to a file, a pipe) stays where it goes.
+void reach_parent_console();
+
 }  // namespace pobo::sdl
