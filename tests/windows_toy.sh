@@ -244,12 +244,15 @@ install_silently() { # WHAT
     timeout "$xsession_bound_s" wine "$installer" /S >/dev/null 2>&1
     all_there || { fail "$1: the silent install left out: $(for f in "${installed[@]}"; do [ -e "$f" ] || printf '%s; ' "$f"; done)"; return 1; }
 }
-# The uninstaller copies itself away and returns at once: its work is waited for.
+# The uninstaller copies itself away and returns at once: its work is
+# waited for whole (the settings file, when asked, goes last), until the
+# prefix's Wine has nothing left to run and ends.
 uninstall_silently() { # WHAT [OPTIONS...]
     local what=$1
     shift
     wine "$install_dir/uninstall.exe" /S "$@" >/dev/null 2>&1
-    xsession_wait_for none_there ||
+    timeout "$xsession_bound_s" wineserver -w
+    none_there ||
         fail "$what: the silent uninstall left: $(for f in "${installed[@]}" "$install_dir"; do [ -e "$f" ] && printf '%s; ' "$f"; done)"
 }
 
