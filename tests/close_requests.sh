@@ -22,32 +22,10 @@
 #   bash tests/close_requests.sh BUILD_DIR
 set -u
 . "$(dirname "$0")/lib/xsession.sh"
+. "$(dirname "$0")/lib/scenarios.sh"
 
 build_dir=${1:?usage: close_requests.sh BUILD_DIR}
-if grep -q '^POBO_BUILD_SDL:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
-    echo "SKIPPED: this build leaves out the desktop toy (POBO_BUILD_SDL=OFF)"
-    exit 0
-fi
-toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
-if [ ! -x "$toy" ]; then
-    echo "FAILED: $build_dir/pobo-klimpa has not been built"
-    exit 1
-fi
-for tool in Xvfb openbox wmctrl xdotool xwd xdpyinfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAILED: the close tests need $tool: run scripts/install-deps.sh test"
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# A quit must end the toy within this many seconds: a hang, not speed, is
-# what it catches (the sanitizers' leak scan at the end takes seconds on a
-# busy machine).
-quit_limit_s=10
-grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
+toy_scenarios_begin "$build_dir" close Xvfb openbox wmctrl xdotool xwd xdpyinfo
 
 notice='^pobo-klimpa: a close request from the desktop is ignored in full screen'
 
@@ -64,16 +42,6 @@ start_toy() {
     return 0
 }
 
-# The toy's window now, in $1, once it stays the same for half a second.
-grab_still() {
-    xsession_wait_for grab_unchanged "$1"
-}
-grab_unchanged() {
-    xwd -silent -id "$window" >"$1.a" 2>/dev/null || return 1
-    sleep 0.5
-    xwd -silent -id "$window" >"$1" 2>/dev/null && cmp -s "$1.a" "$1"
-}
-
 # Does the window show something other than picture $1 now?
 differs_from() {
     xwd -silent -id "$window" >"$dir/now.xwd" 2>/dev/null && ! cmp -s "$1" "$dir/now.xwd"
@@ -82,33 +50,16 @@ differs_from() {
 # Ends the toy by $1 (esc-y, ctrl-c, TERM, HUP) and checks it goes with
 # status 1.
 end_toy() {
-    local how=$1 status
+    local how=$1 gone="still running $quit_limit_s s after $1"
     case $how in
-    esc-y)
-        # Again until it has gone: a picture still running may end its pause
-        # on the Esc and then forget it.
-        for _ in 1 2 3 4 5 6; do
-            xdotool key Escape
-            sleep 0.6
-            xdotool key y
-            xsession_gone_within $toy_pid 3 && break
-        done
-        ;;
-    ctrl-c) xdotool key ctrl+c ;;
-    *) kill -"$how" $toy_pid ;;
+    esc-y) quit_with_esc_y "xdotool key Escape" "xdotool key y" "$gone" || return ;;
+    ctrl-c) xdotool key ctrl+c && toy_ended "$gone" || return ;;
+    *) kill -"$how" $toy_pid && toy_ended "$gone" || return ;;
     esac
-    if ! xsession_gone_within $toy_pid $quit_limit_s; then
-        echo "FAILED: $name: still running $quit_limit_s s after $how; killed"
-        kill -KILL $toy_pid
-        wait $toy_pid
-        return
-    fi
-    wait $toy_pid
-    status=$?
-    if [ "$status" -eq 1 ]; then
+    if [ "$toy_status" -eq 1 ]; then
         echo "ok: $name: $how then ended the toy, status 1"
     else
-        echo "FAILED: $name: $how ended the toy with status $status, wanted 1"
+        echo "FAILED: $name: $how ended the toy with status $toy_status, wanted 1"
     fi
 }
 
@@ -117,7 +68,7 @@ scenario_close_then() {
     start_toy || return
     # The information screen, then the greeting.
     xdotool key space
-    grab_still "$dir/before.xwd"
+    xsession_grab_still "$window" "$dir/before.xwd"
     wmctrl -i -c "$window"
     if ! xsession_wait_for grep -q "$notice" "$dir/toy.err"; then
         echo "FAILED: $name: no notice of the close request on stderr"
@@ -146,43 +97,15 @@ scenario_close_then() {
 scenario_display_lost() {
     start_toy || return
     xdotool key space
-    grab_still "$dir/before.xwd"
+    xsession_grab_still "$window" "$dir/before.xwd"
     xdotool windowkill "$window"
-    if xsession_gone_within $toy_pid $quit_limit_s; then
-        wait $toy_pid
-        echo "ok: $name: ended once its X connection was cut, status $?"
-    else
-        echo "FAILED: $name: still running $quit_limit_s s after its X connection was cut; killed"
-        kill -KILL $toy_pid
-    fi
-}
-
-run_scenario() {
-    name=$1
-    shift
-    dir="$work/$name"
-    mkdir -p "$dir"
-    (
-        toy_pid=""
-        trap '[ -n "$toy_pid" ] && kill -KILL $toy_pid 2>/dev/null; xsession_stop "$dir"; wait' EXIT
-        xsession_start "$dir" && "$@"
-    ) >"$dir/log" 2>&1 &
+    toy_ended "still running $quit_limit_s s after its X connection was cut" &&
+        echo "ok: $name: ended once its X connection was cut, status $toy_status"
 }
 
 for how in esc-y ctrl-c TERM HUP; do
-    run_scenario "close-then-$how" scenario_close_then "$how"
+    run_scenario "close-then-$how" in_xsession scenario_close_then "$how"
 done
-run_scenario display-lost scenario_display_lost
-wait
-
-failures=0
-for log in "$work"/*/log; do
-    cat "$log"
-    if ! grep -q '^ok: \|^FAILED' "$log"; then
-        echo "FAILED: $(basename "$(dirname "$log")"): no result"
-        failures=$((failures + 1))
-    fi
-    failures=$((failures + $(grep -c '^FAILED' "$log")))
-done
-[ $failures -eq 0 ] || exit 1
-echo "PASSED"
+run_scenario display-lost in_xsession scenario_display_lost
+scenario_logs
+scenarios_verdict

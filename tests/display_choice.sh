@@ -17,44 +17,22 @@
 #   bash tests/display_choice.sh BUILD_DIR
 set -u
 . "$(dirname "$0")/lib/xsession.sh"
+. "$(dirname "$0")/lib/scenarios.sh"
 
 build_dir=${1:?usage: display_choice.sh BUILD_DIR}
-if grep -q '^POBO_BUILD_SDL:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
-    echo "SKIPPED: this build leaves out the desktop toy (POBO_BUILD_SDL=OFF)"
-    exit 0
-fi
-toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
-[ -x "$toy" ] || { echo "FAILED: $build_dir/pobo-klimpa has not been built"; exit 1; }
-for tool in Xvfb openbox wmctrl xdotool xwininfo xdpyinfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAILED: the display tests need $tool: run scripts/install-deps.sh test"
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-quit_limit_s=10
-grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
+toy_scenarios_begin "$build_dir" display Xvfb openbox wmctrl xdotool xwininfo xdpyinfo
 
 # Ends the toy with SIGTERM and checks it goes.
 end_toy() {
     kill -TERM "$toy_pid"
-    xsession_gone_within "$toy_pid" "$quit_limit_s" ||
-        { echo "FAILED: $name: still running after SIGTERM; killed"; kill -KILL "$toy_pid"; }
-    wait "$toy_pid"
+    toy_ended "still running after SIGTERM"
 }
 
 scenario_no_display() {
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy "$toy" >/dev/null 2>"$dir/toy.err" &
     toy_pid=$!
-    if ! xsession_gone_within "$toy_pid" "$quit_limit_s"; then
-        echo "FAILED: $name: the toy runs on with no display; killed"
-        kill -KILL "$toy_pid"
-        return
-    fi
-    wait "$toy_pid"
-    local status=$? lines
+    toy_ended "the toy runs on with no display" || return
+    local status=$toy_status lines
     lines=$(wc -l <"$dir/toy.err")
     if [ "$status" -ne 0 ] && [ "$lines" -eq 1 ] &&
         grep -q '^pobo-klimpa: no display to show the toy on' "$dir/toy.err"; then
@@ -113,31 +91,8 @@ scenario_other_screen() {
     end_toy
 }
 
-run_scenario() {
-    name=$1
-    shift
-    dir="$work/$name"
-    mkdir -p "$dir"
-    (
-        toy_pid=""
-        trap '[ -n "$toy_pid" ] && kill -KILL $toy_pid 2>/dev/null; xsession_stop "$dir"; wait' EXIT
-        "$@"
-    ) >"$dir/log" 2>&1 &
-}
-
 run_scenario no-display scenario_no_display
 run_scenario wayland-fails scenario_wayland_fails
 run_scenario other-screen scenario_other_screen
-wait
-
-failures=0
-for log in "$work"/*/log; do
-    cat "$log"
-    if ! grep -q '^ok: \|^FAILED' "$log"; then
-        echo "FAILED: $(basename "$(dirname "$log")"): no result"
-        failures=$((failures + 1))
-    fi
-    failures=$((failures + $(grep -c '^FAILED' "$log")))
-done
-[ $failures -eq 0 ] || exit 1
-echo "PASSED"
+scenario_logs
+scenarios_verdict

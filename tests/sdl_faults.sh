@@ -41,35 +41,13 @@
 set -u
 . "$(dirname "$0")/lib/xsession.sh"
 . "$(dirname "$0")/lib/private_pulse.sh"
-. "$(dirname "$0")/lib/fail.sh"
+. "$(dirname "$0")/lib/scenarios.sh"
 
 build_dir=${1:?usage: sdl_faults.sh BUILD_DIR}
-toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
-if [ ! -x "$toy" ]; then
-    echo "FAILED: $build_dir/pobo-klimpa has not been built"
-    exit 1
-fi
-for tool in xvfb-run Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: the fault tests need $tool (apt-get install xvfb xauth xdotool)"
-        exit 0
-    fi
-done
-for tool in openbox wmctrl xwd xprop xdpyinfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAILED: the fault tests need $tool: run scripts/install-deps.sh test"
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# A quit must end the toy within this many seconds: a hang, not speed, is
-# what it catches. Under AddressSanitizer the process's end includes the
-# leak scan, which takes seconds when many run at once on a busy machine.
-quit_limit_s=10
-grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
+find_toy "$build_dir"
+skip_without_tools "the fault tests need" "apt-get install xvfb xauth xdotool" xvfb-run Xvfb xdotool
+need_tools fault openbox wmctrl xwd xprop xdpyinfo
+scenarios_begin "$build_dir"
 
 # The greeting waits for a key about 2.6 s after the start: the logo plays
 # for 2.2 s, then the information screen takes the first key (a space,
@@ -79,20 +57,11 @@ reach_greeting() {
     sleep 3.5
 }
 
-# Ends the toy if it has not been waited for, then the window manager and
-# the X server.
-stop_x() {
-    [ "$toy_running" = yes ] && kill -KILL $toy_pid 2>/dev/null
-    xsession_stop "$1"
-    wait
-}
-
 # Starts the toy ($@: its options) with the environment given before the
 # call; sets toy_pid and window.
 start_toy() {
     "$toy" "$@" 2>"$dir/toy.err" &
     toy_pid=$!
-    toy_running=yes
     if ! window=$(xsession_toy_window $toy_pid); then
         kill -0 $toy_pid 2>/dev/null && echo "    (the toy still runs after ${xsession_bound_s} s)" ||
             echo "    (the toy has ended)"
@@ -102,22 +71,9 @@ start_toy() {
     xdotool windowfocus --sync "$window"
 }
 
-# Esc then y, again until the toy has gone (a picture still running may end
-# its pause on the Esc and then forget it); sets quit_status.
-quit_with_esc_y() {
-    for _ in 1 2 3 4 5 6; do
-        xdotool key Escape
-        sleep 0.6
-        xdotool key y
-        xsession_gone_within $toy_pid 3 && break
-    done
-    if ! xsession_gone_within $toy_pid $quit_limit_s; then
-        echo "FAILED: $name: still running after Esc y; killed"
-        kill -KILL $toy_pid
-    fi
-    wait $toy_pid
-    quit_status=$?
-    toy_running=no
+# Esc then y (tests/lib/scenarios.sh); sets toy_status.
+esc_y() {
+    quit_with_esc_y "xdotool key Escape" "xdotool key y"
 }
 
 # Milliseconds since $1 (an EPOCHREALTIME).
@@ -130,17 +86,6 @@ ms_since() {
 sounding() {
     tail -c 19200 "$1" 2>/dev/null | od -An -v -tf4 -w4 |
         awk '{ v = $1 + 0; if (v < 0) v = -v; if (v > 0.01) loud = 1 } END { exit !loud }'
-}
-
-# The window's picture now, in $1, once it stays the same for half a
-# second (a picture still being drawn is not compared).
-grab_still() {
-    xsession_wait_for grab_unchanged "$1"
-}
-grab_unchanged() {
-    xwd -silent -id "$window" >"$1.a" 2>/dev/null || return 1
-    sleep 0.5
-    xwd -silent -id "$window" >"$1" 2>/dev/null && cmp -s "$1.a" "$1"
 }
 
 # Has the window manager minimised the window?
@@ -182,7 +127,7 @@ scenario_no_sound() {
         # A sound server of the test's own, stopped while the toy plays: the
         # device stays open through quiet, so it goes only with its server.
         start_private_pulse "$dir/pulse" || { echo "FAILED: $name: no sound server to take away"; return; }
-        trap 'stop_private_pulse; stop_x "$dir"' EXIT
+        trap 'stop_private_pulse; scenario_end' EXIT
         export SDL_AUDIODRIVER=pulseaudio
         notice="^pobo-klimpa: the sound device is gone, playing silently: "
         ;;
@@ -210,12 +155,12 @@ scenario_no_sound() {
     xdotool key 2
     sleep 2.6
     xsession_wait_for grep -q 'playing silently' "$dir/toy.err"
-    quit_with_esc_y
+    esc_y
     notices=$(grep -c 'playing silently' "$dir/toy.err")
-    if [ "$quit_status" -eq 1 ] && [ "$notices" -eq 1 ] && grep -q "$notice" "$dir/toy.err"; then
+    if [ "$toy_status" -eq 1 ] && [ "$notices" -eq 1 ] && grep -q "$notice" "$dir/toy.err"; then
         echo "ok: $name: played silently, said so once, ended by Esc y with status 1"
     else
-        echo "FAILED: $name: Esc y gave status $quit_status; $notices notice lines, wanted one: $notice"
+        echo "FAILED: $name: Esc y gave status $toy_status; $notices notice lines, wanted one: $notice"
     fi
     grep -v '^CRITICAL: ' "$dir/toy.err" | sed 's/^/    /'
 }
@@ -266,7 +211,6 @@ scenario_quit() {
     wait $toy_pid
     status=$?
     elapsed_ms=$(ms_since "$start")
-    toy_running=no
     kill $watchdog 2>/dev/null
     local rate_hz tail_ms peak
     rate_hz=$(sed -n 's/^audio: driver disk, \([0-9]*\) Hz.*/\1/p' "$dir/toy.err")
@@ -289,18 +233,11 @@ scenario_display_lost() {
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
     start_toy --window || { echo "FAILED: $name: no window appeared"; return; }
     reach_greeting
-    local start status
+    local start
     start=$EPOCHREALTIME
     xdotool windowkill "$window"
-    if xsession_gone_within $toy_pid $quit_limit_s; then
-        wait $toy_pid
-        status=$?
-        toy_running=no
-        echo "ok: $name: ended $(ms_since "$start") ms after its X connection was cut, status $status"
-    else
-        echo "FAILED: $name: still running $quit_limit_s s after its X connection was cut; killed"
-        kill -KILL $toy_pid
-    fi
+    toy_ended "still running $quit_limit_s s after its X connection was cut" &&
+        echo "ok: $name: ended $(ms_since "$start") ms after its X connection was cut, status $toy_status"
 }
 
 # Minimised and restored, full screen.
@@ -308,7 +245,7 @@ scenario_minimise() {
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
     start_toy || { echo "FAILED: $name: no window appeared"; return; }
     reach_greeting
-    grab_still "$dir/before.xwd"
+    xsession_grab_still "$window" "$dir/before.xwd"
     xwd -silent -root >"$dir/root-before.xwd"
     xdotool windowminimize --sync "$window"
     xsession_wait_for iconic ||
@@ -339,40 +276,21 @@ scenario_minimise() {
     else
         echo "FAILED: $name: after a restore while stopped the toy did not draw its screen again"
     fi
-    quit_with_esc_y
-    [ "$quit_status" -eq 1 ] || echo "FAILED: $name: afterwards Esc y gave status $quit_status"
-}
-
-run_scenario() {
-    name=$1
-    shift
-    dir="$work/$name"
-    toy_running=no
-    mkdir -p "$dir"
-    (
-        trap 'stop_x "$dir"' EXIT
-        xsession_start "$dir" && "$@"
-    ) >"$dir/log" 2>&1 &
+    esc_y
+    [ "$toy_status" -eq 1 ] || echo "FAILED: $name: afterwards Esc y gave status $toy_status"
 }
 
 started=$EPOCHREALTIME
-run_scenario no-sound-driver scenario_no_sound no-driver
-run_scenario no-sound-device scenario_no_sound no-device
-run_scenario sound-device-gone scenario_no_sound device-gone
+run_scenario no-sound-driver in_xsession scenario_no_sound no-driver
+run_scenario no-sound-device in_xsession scenario_no_sound no-device
+run_scenario sound-device-gone in_xsession scenario_no_sound device-gone
 for when in greeting tune; do
     for how in INT TERM HUP close; do
-        run_scenario "$how-$when" scenario_quit "$how" "$when"
+        run_scenario "$how-$when" in_xsession scenario_quit "$how" "$when"
     done
 done
-run_scenario display-lost scenario_display_lost
-run_scenario minimise scenario_minimise
-wait
-
-for log in "$work"/*/log; do
-    cat "$log"
-    grep -q '^ok: \|^FAILED' "$log" || fail "$(basename "$(dirname "$log")"): no result"
-    failures=$((failures + $(grep -c '^FAILED' "$log")))
-done
+run_scenario display-lost in_xsession scenario_display_lost
+run_scenario minimise in_xsession scenario_minimise
+scenario_logs
 echo "all scenarios took $(ms_since "$started") ms"
-[ $failures -eq 0 ] || exit 1
-echo "PASSED"
+scenarios_verdict

@@ -19,19 +19,12 @@ set -u
 
 build_dir=${1:?usage: sdl_keys.sh BUILD_DIR}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-toy="$build_dir/pobo-klimpa"
-if grep -q '^POBO_BUILD_SDL:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
-    echo "SKIPPED: this build leaves out the desktop toy (POBO_BUILD_SDL=OFF)"
-    exit 0
-fi
-[ -x "$toy" ] || { echo "FAILED: $toy has not been built"; exit 1; }
-for tool in Xvfb xdpyinfo xdotool openbox wmctrl python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: needs $tool (scripts/install-deps.sh test: xvfb x11-utils xdotool openbox wmctrl python3 libxss1)"
-        exit 0
-    fi
-done
 source "$source_dir/tests/lib/xsession.sh"
+source "$source_dir/tests/lib/scenarios.sh"
+skip_without_toy "$build_dir"
+find_toy "$build_dir"
+skip_without_tools needs "scripts/install-deps.sh test: xvfb x11-utils xdotool openbox wmctrl python3 libxss1" \
+    Xvfb xdpyinfo xdotool openbox wmctrl python3
 source "$source_dir/tests/lib/key_table.sh"
 holds="$source_dir/tests/lib/x_holds.py"
 
@@ -43,11 +36,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # --- input paths: SEND MODS KEYSYM ------------------------------------------
 

@@ -21,29 +21,14 @@
 #   bash tests/wayland_mutter.sh BUILD_DIR
 set -u
 . "$(dirname "$0")/lib/xsession.sh"
+. "$(dirname "$0")/lib/scenarios.sh"
 
 build_dir=${1:?usage: wayland_mutter.sh BUILD_DIR}
-if grep -q '^POBO_BUILD_SDL:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
-    echo "SKIPPED: this build leaves out the desktop toy (POBO_BUILD_SDL=OFF)"
-    exit 0
-fi
-toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
-[ -x "$toy" ] || { echo "FAILED: $build_dir/pobo-klimpa has not been built"; exit 1; }
 keys_py=$(realpath "$(dirname "$0")/lib/mutter_keys.py")
-for tool in mutter dbus-run-session dbus-send python3 setpriv Xwayland; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAILED: the mutter tests need $tool: run scripts/install-deps.sh test"
-        exit 1
-    fi
-done
+toy_scenarios_begin "$build_dir" mutter mutter dbus-run-session dbus-send python3 setpriv Xwayland
 /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "FAILED: the mutter tests need python3-gi"; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The session's user (nobody, when run by root) reads the toy from here.
 chmod 755 "$work"
-
-quit_limit_s=10
-grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
 
 close_notice='^pobo-klimpa: a close request from the desktop is ignored in full screen'
 focus_notice='lost the keyboard focus'
@@ -121,13 +106,7 @@ stop_mutter() {
 # Presses the keys with these evdev codes together; returns once mutter
 # has taken them.
 keys() {
-    local before
-    before=$(grep -c '^done' "$dir/keys.out")
-    echo "keys $*" >&"$keys_fd"
-    xsession_wait_for keys_done_after "$before"
-}
-keys_done_after() {
-    [ "$(grep -c '^done' "$dir/keys.out")" -gt "$1" ]
+    xsession_send_keys "$dir/keys.out" "$keys_fd" "keys $*"
 }
 
 focus_lines() {
@@ -163,20 +142,9 @@ scenario() {
         return
     fi
     # The toy still has the focus: mutter gave it to no other window.
-    local moved=$(($(focus_lines) - focused)) _
-    for _ in 1 2 3 4 5 6; do
-        keys 1
-        sleep 0.6
-        keys 21
-        xsession_gone_within "$toy_pid" 3 && break
-    done
-    if ! xsession_gone_within "$toy_pid" "$quit_limit_s"; then
-        echo "FAILED: $name: still running after Esc y; killed"
-        kill -KILL "$toy_pid"
-        return
-    fi
-    wait "$toy_pid"
-    status=$?
+    local moved=$(($(focus_lines) - focused))
+    quit_with_esc_y "keys 1" "keys 21" || return
+    status=$toy_status
     if grep -q "$focus_notice" "$dir/toy.err" || [ "$moved" -ne 0 ]; then
         echo "FAILED: $name: the toy lost the keyboard focus to Alt+F4 or Super"
         sed 's/^/    /' "$dir/toy.err"
@@ -187,29 +155,11 @@ scenario() {
     fi
 }
 
-run_scenario() {
-    name=$1
-    dir="$work/$name"
-    mkdir -p "$dir"
-    (
-        toy_pid=""
-        trap '[ -n "$toy_pid" ] && kill -KILL $toy_pid 2>/dev/null; stop_mutter' EXIT
-        scenario "$name"
-    ) >"$dir/log" 2>&1 &
+scenario_stop() {
+    stop_mutter
 }
 
-run_scenario native
-run_scenario xwayland
-wait
-
-failures=0
-for log in "$work"/*/log; do
-    cat "$log"
-    if ! grep -q '^ok: \|^FAILED' "$log"; then
-        echo "FAILED: $(basename "$(dirname "$log")"): no result"
-        failures=$((failures + 1))
-    fi
-    failures=$((failures + $(grep -c '^FAILED' "$log")))
-done
-[ $failures -eq 0 ] || exit 1
-echo "PASSED"
+run_scenario native scenario native
+run_scenario xwayland scenario xwayland
+scenario_logs
+scenarios_verdict

@@ -24,32 +24,20 @@ set -u
 . "$(dirname "$0")/lib/xsession.sh"
 . "$(dirname "$0")/lib/sway_session.sh"
 . "$(dirname "$0")/lib/replay_screen.sh"
+. "$(dirname "$0")/lib/scenarios.sh"
 
 build_dir=${1:?usage: wayland_sway.sh BUILD_DIR}
-if grep -q '^POBO_BUILD_SDL:BOOL=OFF' "$build_dir/CMakeCache.txt" 2>/dev/null; then
-    echo "SKIPPED: this build leaves out the desktop toy (POBO_BUILD_SDL=OFF)"
-    exit 0
-fi
+skip_without_toy "$build_dir"
 toy=$(realpath "$build_dir/pobo-klimpa" 2>/dev/null)
 replay=$(realpath "$build_dir/pobo-replay" 2>/dev/null)
 keyboard=$(realpath "$build_dir/pobo-wayland-keyboard" 2>/dev/null)
 for program in "$toy" "$replay" "$keyboard"; do
     [ -x "$program" ] || { echo "FAILED: $build_dir has no ${program##*/} built"; exit 1; }
 done
-for tool in sway swaymsg grim convert setpriv; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAILED: the Wayland tests need $tool: run scripts/install-deps.sh test"
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_tools Wayland sway swaymsg grim convert setpriv
+scenarios_begin "$build_dir"
 # The session's user (nobody, when run by root) reads the toy from here.
 chmod 755 "$work"
-
-quit_limit_s=10
-grep -q '^POBO_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && quit_limit_s=30
 
 # The output's size: the frame (640x480, the text screen 640x400) is
 # scaled by 2 and has black on every side.
@@ -102,25 +90,11 @@ screen_differs_from() {
     sway_grab_rgb "$sway_dir/now.rgb" && ! cmp -s "$sway_dir/now.rgb" "$1"
 }
 
-# Esc then y, again until the toy has gone (a picture still running may
-# end its pause on the Esc and forget it); checks status 1.
-quit_with_esc_y() {
-    local _ status
-    for _ in 1 2 3 4 5 6; do
-        sway_key key 1
-        sleep 0.6
-        sway_key key 21
-        xsession_gone_within "$toy_pid" 3 && break
-    done
-    if ! xsession_gone_within "$toy_pid" "$quit_limit_s"; then
-        echo "FAILED: $name: still running after Esc y; killed"
-        kill -KILL "$toy_pid"
-        return
-    fi
-    wait "$toy_pid"
-    status=$?
-    [ "$status" -eq 1 ] && echo "ok: $name: Esc y ended the toy, status 1" ||
-        echo "FAILED: $name: Esc y ended the toy with status $status, wanted 1"
+# Esc then y (tests/lib/scenarios.sh); checks status 1.
+esc_y_ends_toy() {
+    quit_with_esc_y "sway_key key 1" "sway_key key 21" || return
+    [ "$toy_status" -eq 1 ] && echo "ok: $name: Esc y ended the toy, status 1" ||
+        echo "FAILED: $name: Esc y ended the toy with status $toy_status, wanted 1"
 }
 
 scenario_full_screen() {
@@ -169,7 +143,7 @@ scenario_full_screen() {
         sed 's/^/    /' "$sway_dir/home/toy.err"
         return
     fi
-    quit_with_esc_y
+    esc_y_ends_toy
 }
 
 scenario_window() {
@@ -183,42 +157,23 @@ scenario_window() {
         echo "FAILED: $name: in a window sway's Alt+T binding never fired"
     fi
     sway_run swaymsg '[app_id="pobo-klimpa"] kill' >/dev/null
-    if xsession_gone_within "$toy_pid" "$quit_limit_s"; then
-        wait "$toy_pid"
-        echo "ok: $name: in a window swaymsg kill ended the toy, status $?"
-    else
-        echo "FAILED: $name: in a window swaymsg kill did not end the toy; killed"
-        kill -KILL "$toy_pid"
-    fi
+    toy_ended "in a window swaymsg kill did not end the toy" &&
+        echo "ok: $name: in a window swaymsg kill ended the toy, status $toy_status"
 }
 
-run_scenario() {
-    name=$1
-    shift
-    local dir="$work/$name"
-    mkdir -p "$dir"
-    (
-        toy_pid=""
-        trap '[ -n "$toy_pid" ] && kill -KILL $toy_pid 2>/dev/null; sway_stop; wait' EXIT
-        sway_start "$dir" "${width}x${height}" "$keyboard" <<EOF && "$@"
+# Runs COMMAND... once the scenario's sway has started, with an Alt+T
+# binding that touches a file.
+in_sway() {
+    sway_start "$dir" "${width}x${height}" "$keyboard" <<EOF && "$@"
 bindsym Mod1+t exec touch '$dir/home/alt-t'
 EOF
-    ) >"$dir/log" 2>&1 &
+}
+scenario_stop() {
+    sway_stop
 }
 
 rm -f "$build_dir"/wayland_sway-unmatched-*.png
-run_scenario full-screen scenario_full_screen
-run_scenario window scenario_window
-wait
-
-failures=0
-for log in "$work"/*/log; do
-    cat "$log"
-    if ! grep -q '^ok: \|^FAILED' "$log"; then
-        echo "FAILED: $(basename "$(dirname "$log")"): no result"
-        failures=$((failures + 1))
-    fi
-    failures=$((failures + $(grep -c '^FAILED' "$log")))
-done
-[ $failures -eq 0 ] || exit 1
-echo "PASSED"
+run_scenario full-screen in_sway scenario_full_screen
+run_scenario window in_sway scenario_window
+scenario_logs
+scenarios_verdict

@@ -86,13 +86,7 @@ sway_start() {
 # Esc, 57 space, 18 e, 20 t, 21 y, 30 a, 62 F4). Returns once sway has
 # taken it.
 sway_key() {
-    local before
-    before=$(grep -c '^done' "$sway_dir/keys.out")
-    echo "$1 $2" >&"$sway_keys_fd"
-    xsession_wait_for sway_keys_done_after "$before"
-}
-sway_keys_done_after() {
-    [ "$(grep -c '^done' "$sway_dir/keys.out")" -gt "$1" ]
+    xsession_send_keys "$sway_dir/keys.out" "$sway_keys_fd" "$1 $2"
 }
 
 # Ends what sway_start started (the keyboard, then sway; sway's own clients

@@ -108,6 +108,30 @@ xsession_gone_within() {
     done
 }
 
+# Window $1's picture now (xwd), in file $2, once it stays the same for
+# half a second (a picture still being drawn is not compared).
+xsession_grab_still() {
+    xsession_wait_for xsession_grab_unchanged "$1" "$2"
+}
+xsession_grab_unchanged() {
+    xwd -silent -id "$1" >"$2.a" 2>/dev/null || return 1
+    sleep 0.5
+    xwd -silent -id "$1" >"$2" 2>/dev/null && cmp -s "$2.a" "$2"
+}
+
+# Gives line $3 to a key program (one that types what each line of its
+# input asks and then writes "done") through file descriptor $2; returns
+# once its output file $1 holds one more "done" line.
+xsession_send_keys() { # OUT FD LINE
+    local before
+    before=$(grep -c '^done' "$1")
+    echo "$3" >&"$2"
+    xsession_wait_for xsession_done_after "$1" "$before"
+}
+xsession_done_after() {
+    [ "$(grep -c '^done' "$1")" -gt "$2" ]
+}
+
 # Waits until command "$@" succeeds, polling, at most the bound; returns 1
 # if it never does.
 xsession_wait_for() {

@@ -11,7 +11,9 @@ const assert = require('node:assert/strict');
 const {after, before, test} = require('node:test');
 
 const {launchBrowser} = require('./browser.js');
-const {startServer, waitUntil, waitForIdle, startByTouch, tapKey} = require('./touch_driver.js');
+const {
+    startServer, waitUntil, waitForIdle, startByTouch, tapKey, layoutOnScreen, boxesOverlap,
+} = require('./touch_driver.js');
 
 const kMinKeyPx = 48;
 // Browsers place boxes in 1/64 CSS px: at 3 device px per CSS px, a box's
@@ -54,18 +56,7 @@ test('phones and tablets: the largest picture beside keys of 48 CSS px or more, 
             await tapKey(page, 'Space');
             await waitForIdle(page, 1);
             await waitUntil(page, () => window.poboTouch.shown && !document.getElementById('screen').hidden);
-            const found = await page.evaluate(() => {
-                const rect = (e) => {
-                    const r = e.getBoundingClientRect();
-                    return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
-                };
-                const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
-                return {
-                    window: [window.innerWidth, window.innerHeight, window.devicePixelRatio],
-                    picture: rect(canvas),
-                    keys: [...document.querySelectorAll('#touch-keys .key')].map((k) => ({id: k.dataset.key, ...rect(k)})),
-                };
-            });
+            const found = await layoutOnScreen(page);
             assert.deepEqual(found.window, [device.width, device.height, device.ratio], where);
             const devicePx = (v) => v * device.ratio;
             const {picture} = found;
@@ -80,12 +71,10 @@ test('phones and tablets: the largest picture beside keys of 48 CSS px or more, 
             assert.equal(device.pictureDevicePx % 640 === 0, device.whole, where);
             assert.ok(picture.left >= 0 && picture.top >= 0 && picture.right <= device.width + 0.01 &&
                       picture.bottom <= device.height + 0.01, `${where}: the picture leaves the screen`);
-            const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
-                                      a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
             assert.ok(found.keys.length > 40, where);
             for (const key of found.keys) {
                 assert.ok(key.width >= kMinKeyPx && key.height >= kMinKeyPx, `${where}: ${key.id} ${key.width}x${key.height}`);
-                assert.ok(!overlap(key, picture), `${where}: ${key.id} covers the picture`);
+                assert.ok(!boxesOverlap(key, picture), `${where}: ${key.id} covers the picture`);
             }
         } finally {
             await session.close();

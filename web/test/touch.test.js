@@ -15,7 +15,7 @@ const {after, before, describe, test} = require('node:test');
 
 const {
     startBrowser, touchPage, waitUntil, waitForIdle, middleOf, startByTouch, tapKey, captureScreen,
-    screenDifference, replayOfPage,
+    screenDifference, replayOfPage, layoutOnScreen, boxesOverlap,
 } = require('./touch_driver.js');
 const {runReplay} = require('./replay.js');
 
@@ -70,22 +70,8 @@ async function touchAtOnce(page, points) {
 // screen, clear of one another, of the picture and of the Esc corner; the
 // picture 4:3, drawn pixel by pixel, as wide as the layout promises.
 async function assertLayout(page, layout) {
-        const found = await page.evaluate(() => {
-            const rect = (e) => {
-                const r = e.getBoundingClientRect();
-                return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
-            };
-            const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
-            return {
-                picture: rect(canvas), pixels: [canvas.width, canvas.height],
-                keys: [...document.querySelectorAll('#touch-keys .key')].map((k) => ({id: k.dataset.key, ...rect(k)})),
-                corner: rect(document.getElementById('touch-esc')),
-                window: [window.innerWidth, window.innerHeight],
-                rendering: getComputedStyle(canvas).imageRendering,
-            };
-        });
+        const found = await layoutOnScreen(page);
         const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= layout.width + 0.5 && r.bottom <= layout.height + 0.5;
-        const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
         const ids = found.keys.map((k) => k.id).sort();
         const expected = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/#',
                           'Up', 'Down', 'Left', 'Right', 'Home', 'End', 'Enter', 'Backspace', 'Space'].sort();
@@ -93,8 +79,8 @@ async function assertLayout(page, layout) {
         for (const key of found.keys) {
             assert.ok(key.width >= kMinKeyPx && key.height >= kMinKeyPx, `${key.id}: ${key.width}x${key.height}`);
             assert.ok(inside(key), `${key.id} off the screen`);
-            assert.ok(!overlap(key, found.picture), `${key.id} covers the picture`);
-            assert.ok(!overlap(key, found.corner), `${key.id} under the Esc corner`);
+            assert.ok(!boxesOverlap(key, found.picture), `${key.id} covers the picture`);
+            assert.ok(!boxesOverlap(key, found.corner), `${key.id} under the Esc corner`);
         }
         assert.deepEqual(found.pixels, [640, 480]);
         assert.ok(inside(found.picture), 'the picture leaves the screen');
@@ -103,7 +89,7 @@ async function assertLayout(page, layout) {
         assert.equal(found.picture.width, layout.pictureWidth);
     for (let i = 0; i < found.keys.length; ++i) {
         for (let j = i + 1; j < found.keys.length; ++j) {
-            assert.ok(!overlap(found.keys[i], found.keys[j]), `${found.keys[i].id} and ${found.keys[j].id} overlap`);
+            assert.ok(!boxesOverlap(found.keys[i], found.keys[j]), `${found.keys[i].id} and ${found.keys[j].id} overlap`);
         }
     }
 }

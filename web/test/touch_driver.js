@@ -89,6 +89,32 @@ async function tapKey(page, id) {
     await page.touchscreen.tap(x, y);
 }
 
+// Where the page placed things, in CSS pixels: the picture (the canvas on
+// show) and its own size, the on-screen keys, the Esc corner, the window
+// (width, height, device pixel ratio) and how the picture is scaled.
+async function layoutOnScreen(page) {
+    return page.evaluate(() => {
+        const rect = (e) => {
+            const r = e.getBoundingClientRect();
+            return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+        };
+        const canvas = [...document.querySelectorAll('canvas')].find((c) => !c.hidden);
+        return {
+            picture: rect(canvas), pixels: [canvas.width, canvas.height],
+            keys: [...document.querySelectorAll('#touch-keys .key')].map((k) => ({id: k.dataset.key, ...rect(k)})),
+            corner: rect(document.getElementById('touch-esc')),
+            window: [window.innerWidth, window.innerHeight, window.devicePixelRatio],
+            rendering: getComputedStyle(canvas).imageRendering,
+        };
+    });
+}
+
+// Do boxes a and b (as layoutOnScreen gives them) cover each other by more
+// than half a CSS pixel?
+function boxesOverlap(a, b) {
+    return a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+}
+
 // The keys the page took, fed to pobo-replay at the machine times the page
 // handed them over (rounded up to whole milliseconds; the program waited
 // then, so only the moment shifts); the replay's screens at those moments.
@@ -104,5 +130,5 @@ async function replayOfPage(page, forenames) {
 
 module.exports = {
     startServer, startBrowser, touchPage, waitUntil, waitForIdle, middleOf, startByTouch, tapKey, captureScreen,
-    screenDifference, replayOfPage,
+    screenDifference, replayOfPage, layoutOnScreen, boxesOverlap,
 };
