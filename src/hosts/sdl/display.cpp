@@ -154,15 +154,8 @@ bool Display::open(const WindowOptions& options) {
         width *= window_factor(display);
         height *= window_factor(display);
     } else {
-        // Borderless too, for when no window manager takes it full screen;
-        // and made the display's size, so that without one it is never seen
-        // at the frame's size before it is made to cover the display.
+        // Borderless too, for when no window manager takes it full screen.
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        SDL_Rect bounds{};
-        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-            width = bounds.w;
-            height = bounds.h;
-        }
     }
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height, flags);
