@@ -51,16 +51,40 @@ mkdir -p "$work/x"
 xsession_start "$work/x" || exit 1
 
 # SEND MODS KEYSYM for key_table_run: X key events through XTest, to
-# whichever window has the keyboard. A modifier is pressed and released by
-# xdotool runs of their own, around the key's: with the three in one run
-# (xdotool key ctrl+b), Wine now and then gave the toy the key without it.
+# whichever window has the keyboard. Ctrl or Alt is held until the key has
+# reached the log (or the toy has ended), where the row gives anything: in
+# full screen SDL takes Ctrl and Alt through its low-level keyboard hook,
+# which Wine runs as a message sent to the toy's thread, and a thread's
+# sent messages come before its queued keys, so a toy busy for a moment saw
+# Ctrl's release before the letter (ctrl+p gave p) when the three came
+# together.
 send_xdotool() {
-    local mods=$1 key=$2
+    local mods=$1 key=$2 before
     case $mods in
         none) xdotool key "$key" ;;
         numlock) xdotool key Num_Lock && xdotool key "$key" && xdotool key Num_Lock ;;
-        *) xdotool keydown "$mods" && xdotool key "$key" && xdotool keyup "$mods" ;;
+        *)
+            before=$(log_lines)
+            xdotool keydown "$mods" && xdotool key "$key" || return 1
+            if row_gives_something "$mods" "$key"; then
+                # No arrival within the bound is the row's difference to report.
+                xsession_wait_for log_grew_past "$before" || true
+            fi
+            xdotool keyup "$mods"
+            ;;
     esac
+}
+
+log_lines() {
+    wc -l <"$key_log"
+}
+# The log has more than $1 lines, or the toy has ended.
+log_grew_past() {
+    [ "$(log_lines)" -gt "$1" ] || ! toy_running
+}
+# The table's row MODS KEYSYM gives the program a keystroke.
+row_gives_something() {
+    [ "$(awk -v m="$1" -v x="$2" '$1 == m && $2 == x { print $NF; exit }' "$key_table_file")" != none ]
 }
 
 # The table without the rows this path cannot type, each skip said.
@@ -110,13 +134,23 @@ else
     fail "windows: $key_table_differences keys of the table differ"
 fi
 
-# The table ends with Ctrl-C, which ends the toy with status 1 as on Linux.
+# The table ends with Ctrl-C, which ends the toy unless it came while the
+# machine's buffer of keystrokes was full (keys typed during a picture), as
+# on Linux (tests/sdl_keys.sh); Esc then y ends it then, again until it has
+# gone (a picture still running may end its pause on the Esc and forget
+# it). Either way with status 1. (Ctrl-C at the greeting: windows_toy.sh.)
+for _ in 1 2 3 4 5 6 7 8; do
+    xsession_gone_within "$pid" 4 && break
+    xdotool key Escape
+    sleep 0.8
+    xdotool key y
+done
 if xsession_gone_within "$pid" "$xsession_bound_s"; then
     status=0
     wait "$pid" || status=$?
-    [ "$status" -eq 1 ] || fail "windows: Ctrl-C ended the toy with status $status, not 1"
+    [ "$status" -eq 1 ] || fail "windows: the toy ended with status $status, not 1"
 else
-    fail "windows: the toy still runs after Ctrl-C"
+    fail "windows: the toy still runs after Ctrl-C and Esc y"
 fi
 pid=""
 # Wine writes its own notes to stderr: only the toy's lines count.
