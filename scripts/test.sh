@@ -66,10 +66,12 @@ stage_web() {
 
 # --- The Windows build under Wine (README: "Windows"): scripts/windows.sh
 # builds it (SDL2 cached outside the clone), and tests/windows_toy.sh plays
-# it, with build/pobo-replay (built above) drawing what it must show.
+# it, with build/pobo-replay (built above) drawing what it must show;
+# tests/windows_keys.sh runs the key table through it.
 stage_windows() {
     scripts/windows.sh
     bash tests/windows_toy.sh build build-windows
+    bash tests/windows_keys.sh build build-windows
 }
 
 # Runs each stage with set -e of its own, times it and notes how it ended.

@@ -4,6 +4,11 @@
 //
 //   key CODE        press and release the key with this evdev code
 //   alt CODE        the same with Alt held (ctrl CODE, super CODE alike)
+//   sym MODS KEYSYM the key of the US keymap whose unshifted keysym is
+//                   KEYSYM (an X keysym name: a, F1, KP_Home), with MODS:
+//                   none, or shift, ctrl or alt held down as a person
+//                   would (the modifier's own key pressed first, released
+//                   last), or numlock (Num Lock on for the key, off after)
 //
 // After each line the compositor has taken the key (a round trip) and the
 // line "done" is printed, so a test waits on that instead of a guess.
@@ -81,6 +86,20 @@ int keymap_file(const std::string& text) {
 
 }  // namespace
 
+// The evdev code of the key whose first level, in the first layout, is
+// KEYSYM; 0 when the keymap has no such key (a dead key on a US keymap).
+std::uint32_t code_of(xkb_keymap* keymap, xkb_keysym_t keysym) {
+    // xkb keycodes are evdev codes plus 8 (the X server's offset).
+    constexpr xkb_keycode_t kEvdevOffset = 8;
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap);
+         code <= xkb_keymap_max_keycode(keymap); ++code) {
+        const xkb_keysym_t* syms = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+        if (count == 1 && syms[0] == keysym && code >= kEvdevOffset) return code - kEvdevOffset;
+    }
+    return 0;
+}
+
 int main() {
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
@@ -121,13 +140,78 @@ int main() {
     std::printf("ready\n");
     std::fflush(stdout);
 
+    const std::uint32_t shift = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    const std::uint32_t numlock = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_NUM);
+    // evdev codes (linux/input-event-codes.h): KEY_LEFTSHIFT, KEY_LEFTCTRL,
+    // KEY_LEFTALT, KEY_NUMLOCK.
+    constexpr std::uint32_t kShiftKey = 42;
+    constexpr std::uint32_t kCtrlKey = 29;
+    constexpr std::uint32_t kAltKey = 56;
+    constexpr std::uint32_t kNumLockKey = 69;
+
     std::uint32_t time_ms = 0;
+    const auto send_key = [&](std::uint32_t code, std::uint32_t state) {
+        wl_proxy_marshal(keyboard, kKey, time_ms += 10, code, state);
+    };
+    const auto tap = [&](std::uint32_t code) {
+        send_key(code, WL_KEYBOARD_KEY_STATE_PRESSED);
+        send_key(code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    };
+    const auto set_modifiers = [&](std::uint32_t depressed, std::uint32_t locked) {
+        wl_proxy_marshal(keyboard, kModifiers, depressed, 0u, locked, 0u);
+    };
+    // Types "sym MODS KEYSYM"; false when the line cannot be typed.
+    const auto type_keysym = [&](const std::string& mods, const std::string& name) {
+        const xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
+        const std::uint32_t code = keysym == XKB_KEY_NoSymbol ? 0 : code_of(keymap, keysym);
+        if (code == 0) return false;
+        std::uint32_t held_key = 0;
+        std::uint32_t held_mask = 0;
+        if (mods == "shift") held_key = kShiftKey, held_mask = shift;
+        if (mods == "ctrl") held_key = kCtrlKey, held_mask = ctrl;
+        if (mods == "alt") held_key = kAltKey, held_mask = alt;
+        if (mods == "numlock") {
+            tap(kNumLockKey);
+            set_modifiers(0, numlock);
+            tap(code);
+            tap(kNumLockKey);
+            set_modifiers(0, 0);
+            return true;
+        }
+        if (held_key == 0 && mods != "none") return false;
+        if (held_key != 0) {
+            send_key(held_key, WL_KEYBOARD_KEY_STATE_PRESSED);
+            set_modifiers(held_mask, 0);
+        }
+        tap(code);
+        if (held_key != 0) {
+            send_key(held_key, WL_KEYBOARD_KEY_STATE_RELEASED);
+            set_modifiers(0, 0);
+        }
+        return true;
+    };
+
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream words(line);
         std::string what;
+        if (!(words >> what)) continue;
+        if (what == "sym") {
+            std::string mods;
+            std::string name;
+            words >> mods >> name;
+            const bool typed = type_keysym(mods, name);
+            if (wl_display_roundtrip(display) < 0) break;
+            if (typed) {
+                std::printf("done\n");
+            } else {
+                std::printf("done: cannot type %s %s\n", mods.c_str(), name.c_str());
+            }
+            std::fflush(stdout);
+            continue;
+        }
         std::uint32_t code = 0;
-        if (!(words >> what >> code)) continue;
+        if (!(words >> code)) continue;
         std::uint32_t mods = 0;
         if (what == "alt") mods = alt;
         if (what == "ctrl") mods = ctrl;

@@ -9,7 +9,9 @@ namespace pobo::sdl {
 KeyLog::KeyLog() {
     const char* path = std::getenv("POBO_KEY_LOG");
     if (path == nullptr || path[0] == '\0') return;
-    file_ = std::fopen(path, "w");
+    // Binary: lines end in a bare newline on Windows as well, as the tests
+    // read them.
+    file_ = std::fopen(path, "wb");
     if (file_ == nullptr) {
         std::fprintf(stderr,
                      "pobo-klimpa: POBO_KEY_LOG: cannot write %s: %s; keys are not logged\n", path,
