@@ -125,10 +125,7 @@ status=0
 wait "$toy_pid" || status=$?
 toy_pid=""
 [ "$status" -eq 1 ] || fail "wayland: the toy ended with status $status, not 1"
-# Only the toy's own lines count: libxkbcommon says it cannot read the empty
-# compose table the toy gives it (XCOMPOSEFILE=/dev/null, see
-# src/hosts/sdl/quiet_libraries.h).
-grep '^pobo-klimpa' "$sway_dir/home/toy.err" && fail "wayland: the toy wrote to stderr"
+[ ! -s "$sway_dir/home/toy.err" ] || fail "wayland: the toy wrote to stderr: $(cat "$sway_dir/home/toy.err")"
 
 [ $failures -eq 0 ] || exit 1
 echo "PASSED"

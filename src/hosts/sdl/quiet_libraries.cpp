@@ -32,6 +32,10 @@ void quiet_libraries() {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
     setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // On Wayland libxkbcommon reads the same variable, cannot read a table
+    // from /dev/null, composes nothing (as wanted) and says so on stderr
+    // at every start; only its critical messages are kept.
+    setenv("XKB_LOG_LEVEL", "critical", 0);
     setenv("PULSE_LATENCY_MSEC", "10", 0);
 }
 

@@ -16,7 +16,10 @@
 //   empty table (XCOMPOSEFILE=/dev/null), so a dead key types its own
 //   character (^) and every key after it its own. The table was also the
 //   slowest part of opening the window: libX11 parses the 5,700 lines of
-//   the UTF-8 locales' table in 15-20 ms.
+//   the UTF-8 locales' table in 15-20 ms. On Wayland libxkbcommon takes
+//   the same variable and composes nothing either; its line saying it
+//   could not read that table is kept quiet (XKB_LOG_LEVEL=critical,
+//   unless the session sets it).
 // - libpulse asks the sound server to hold no more than SDL's own buffer
 //   (256 frames, 5.3 ms): the stream runs dry whenever the server or the
 //   toy's sound thread is woken 3 ms late, and a note then comes as late
