@@ -48,23 +48,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-
-# The table without the rows this path cannot type, each skip said.
-skip_rows() {
-    local mods x rest
-    while read -r mods x rest; do
-        if [ -n "$mods" ] && [ "${mods:0:1}" != "#" ] && [ "${x#dead_}" != "$x" ]; then
-            echo "skipped: wayland: key $x: dead keys: the virtual keyboard's US keymap has none" >&2
-            continue
-        fi
-        echo "$mods $x $rest"
-    done
-}
+# shellcheck source=tests/lib/fail.sh
+. "$(dirname "$0")/lib/fail.sh"
 
 # SEND MODS KEYSYM for key_table_run: one line to the session's keyboard;
 # returns once sway has taken the key, false if it could not be typed.
@@ -109,7 +94,7 @@ sway_run swaymsg -t get_tree | grep -q '"shell": "xwayland"' &&
 sway_run swaymsg -t get_tree | grep -q '"fullscreen_mode": 1' ||
     fail "wayland: the toy's window is not full screen"
 
-skip_rows <"$key_table_file" >"$work/table.txt"
+key_table_without_dead_keys wayland "the virtual keyboard's US keymap has none" >"$work/table.txt"
 key_table_file=$work/table.txt
 if key_table_run wayland send_wayland "$key_log" toy_running; then
     echo "ok: wayland: every key of the table gave the desktop toy the table's bytes"

@@ -18,19 +18,11 @@ windows_dir=${2:?usage: windows_keys.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 exe=$windows_dir/pobo-klimpa.exe
 [ -f "$exe" ] || { echo "FAILED: $exe has not been built"; exit 1; }
-for tool in Xvfb xdotool openbox wmctrl xdpyinfo wine wineboot wineserver winepath; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: needs $tool (scripts/install-deps.sh windows)"
-        exit 0
-    fi
-done
+# shellcheck source=tests/lib/wine_prefix.sh
+. "$source_dir/tests/lib/wine_prefix.sh"
+wine_needs
 
-work=$(mktemp -d)
-# Wine's own folders: the prefix, and a home of the test's own.
-export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all
-# No prompts to install Wine's .NET or HTML engines, no menu entries made.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-mkdir -p "$HOME"
+wine_scratch
 pid=""
 cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
@@ -39,11 +31,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/lib/fail.sh
+. "$source_dir/tests/lib/fail.sh"
 
 . "$source_dir/tests/lib/xsession.sh"
 . "$source_dir/tests/lib/key_table.sh"
@@ -87,18 +76,6 @@ row_gives_something() {
     [ "$(awk -v m="$1" -v x="$2" '$1 == m && $2 == x { print $NF; exit }' "$key_table_file")" != none ]
 }
 
-# The table without the rows this path cannot type, each skip said.
-skip_rows() {
-    local mods x rest
-    while read -r mods x rest; do
-        if [ -n "$mods" ] && [ "${mods:0:1}" != "#" ] && [ "${x#dead_}" != "$x" ]; then
-            echo "skipped: windows: key $x: dead keys: xdotool types a keysym the US layout lacks on a keycode it maps for the moment, which Wine (its key map read at start) does not know" >&2
-            continue
-        fi
-        echo "$mods $x $rest"
-    done
-}
-
 toy_running() {
     kill -0 "$pid" 2>/dev/null
 }
@@ -108,11 +85,7 @@ toy_active() {
     [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 
-# A fresh prefix; wineboot returns once it is made.
-if ! timeout 600 wineboot -i >"$work/wineboot.log" 2>&1; then
-    echo "FAILED: wineboot could not make a prefix: $(tail -3 "$work/wineboot.log")"
-    exit 1
-fi
+wine_make_prefix
 
 key_log=$work/keys.log
 : >"$key_log"
@@ -126,7 +99,7 @@ fi
 xsession_wait_for toy_active "$window" ||
     fail "windows: the toy's window never had the keyboard"
 
-skip_rows <"$key_table_file" >"$work/table.txt"
+key_table_without_dead_keys windows "xdotool types a keysym the US layout lacks on a keycode it maps for the moment, which Wine (its key map read at start) does not know" >"$work/table.txt"
 key_table_file=$work/table.txt
 if key_table_run windows send_xdotool "$key_log" toy_running; then
     echo "ok: windows: every key of the table gave the toy the table's bytes"

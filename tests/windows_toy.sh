@@ -37,25 +37,13 @@ installer=$(ls "$windows_dir"/pobo-klimpa-*-setup.exe 2>/dev/null | head -1)
 for file in "$replay" "$exe" "$installer"; do
     [ -f "$file" ] || { echo "FAILED: ${file:-the installer} has not been built"; exit 1; }
 done
-for tool in Xvfb xdotool openbox wmctrl xdpyinfo xwininfo xwd convert wine wineboot wineserver winepath python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: needs $tool (scripts/install-deps.sh windows)"
-        exit 0
-    fi
-done
+# shellcheck source=tests/lib/wine_prefix.sh
+. "$source_dir/tests/lib/wine_prefix.sh"
+wine_needs xwininfo xwd convert python3
 
-work=$(mktemp -d)
-# Wine's own folders: the prefix, and a home of the test's own, so that no
-# shortcut or menu entry reaches the real user's desktop.
-export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all
-# No prompts to install Wine's .NET or HTML engines, no menu entries made.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-mkdir -p "$HOME"
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+wine_scratch
+# shellcheck source=tests/lib/fail.sh
+. "$source_dir/tests/lib/fail.sh"
 cleanup() {
     wineserver -k 2>/dev/null
     xsession_stop "$work/x"
@@ -74,11 +62,7 @@ shots=0
 rm -f "$unmatched"-*.png
 . "$source_dir/tests/lib/screens.sh"
 
-# A fresh prefix; wineboot returns once it is made.
-if ! timeout 600 wineboot -i >"$work/wineboot.log" 2>&1; then
-    echo "FAILED: wineboot could not make a prefix: $(tail -3 "$work/wineboot.log")"
-    exit 1
-fi
+wine_make_prefix
 user_dir=$WINEPREFIX/drive_c/users/$(id -un)
 settings_dir="$user_dir/AppData/Roaming/Pobo Klimpa"
 

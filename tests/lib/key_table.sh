@@ -77,3 +77,17 @@ key_table_run() {
 key_table_row_closed() { # LOG COUNT RUNNING
     [ -n "$(key_table_closer_line "$1" "$2")" ] || ! "$3"
 }
+
+# The table without its dead-key rows (keysyms dead_*), for a path that
+# cannot type them: each row left out is said on stderr, naming HOST and
+# WHY.
+key_table_without_dead_keys() { # HOST WHY
+    local mods x rest
+    while read -r mods x rest; do
+        if [ -n "$mods" ] && [ "${mods:0:1}" != "#" ] && [ "${x#dead_}" != "$x" ]; then
+            echo "skipped: $1: key $x: dead keys: $2" >&2
+            continue
+        fi
+        echo "$mods $x $rest"
+    done <"$key_table_file"
+}
