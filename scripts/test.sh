@@ -57,7 +57,7 @@ stage_web() {
          "$(grep -m1 '^# fail' "$web_log" | cut -d' ' -f3) failed"
     # The page tests again in Firefox (firefox-esr over WebDriver BiDi).
     POBO_BROWSER=firefox POBO_REPLAY="$PWD/build/pobo-replay" POBO_WEB_DIR="$PWD/build-web/web" \
-        node --test web/test/page.test.js web/test/names.test.js 2>&1 | tee "$web_log" || web_status=$?
+        node --test web/test/keys.test.js web/test/page.test.js web/test/names.test.js 2>&1 | tee "$web_log" || web_status=$?
     echo "web in Firefox: $(grep -m1 '^# pass' "$web_log" | cut -d' ' -f3) passed," \
          "$(grep -m1 '^# fail' "$web_log" | cut -d' ' -f3) failed"
     rm -f "$web_log"

@@ -6,6 +6,9 @@
 // modifiers the browser's key presses do not reach.
 //
 //   POBO_WEB_DIR   the built page (default build-web/web)
+//   POBO_BROWSER   chromium (default) or firefox (browser.js): Firefox
+//                  presses the rows its input can send, and has no
+//                  keyboard lock
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -168,32 +171,94 @@ async function sendByDevTools(session, row) {
     await session.send('Input.dispatchKeyEvent', {type: 'keyUp', ...common});
 }
 
-test('every key of the table gives the page the table\'s bytes; full screen and the keyboard lock are asked for at the first key and given back at the end', async () => {
+// Firefox's input (WebDriver BiDi through puppeteer) names a key by one
+// value, not by its key and code apart: a keypad key by its code (the
+// keypad's character, as with Num Lock on), any other key by its key.
+// Shift, Ctrl or Alt is held around it as the row says.
+const kHeld = {shift: 'Shift', ctrl: 'Control', alt: 'Alt'};
+function firefoxKeyName(row) {
+    return row.webCode.startsWith('Numpad') ? row.webCode : row.webKey;
+}
+async function sendByWebDriver(keyboard, row) {
+    const held = kHeld[row.mods];
+    if (held) await keyboard.down(held);
+    await keyboard.down(firefoxKeyName(row));
+    await keyboard.up(firefoxKeyName(row));
+    if (held) await keyboard.up(held);
+}
+
+// The rows a browser's input can send with the table's key and code:
+// Chromium's all; in Firefox not the keypad's cursor keys of Num Lock off
+// (Home on Numpad7...: its input knows no Num Lock, a keypad digit key
+// always comes with its character; the keypad's Enter and operators are
+// sent). Each row left out is printed with the reason.
+function rowsTheBrowserCanSend(engine, rows, print) {
+    if (engine !== 'firefox') return rows;
+    return rows.filter((row) => {
+        const keypadWithoutNumLock = row.webCode.startsWith('Numpad') && row.mods !== 'numlock' &&
+                                     row.webKey.length > 1 && row.webKey !== 'Enter';
+        if (keypadWithoutNumLock) {
+            print(`left out in Firefox: ${row.webKey} ${row.webCode} (table line ${row.line}): ` +
+                  'its input has no Num Lock off, a keypad key gives its character');
+        }
+        return !keypadWithoutNumLock;
+    });
+}
+
+test('every key of the table gives the page the table\'s bytes; full screen and the keyboard lock are asked for at the first key and given back at the end', async (t) => {
     const server = await serve(kWebDir, 0);
     const browser = await launchBrowser();
     try {
-        const {context, page} = browser;
-        await context.addInitScript(watchPage);
+        const {context, page, engine} = browser;
+        if (engine === 'firefox') {
+            await page.raw.evaluateOnNewDocument(watchPage);
+        } else {
+            await context.addInitScript(watchPage);
+        }
         const problems = [];
         page.on('pageerror', (error) => problems.push(error.message));
         await page.goto(`http://127.0.0.1:${server.address().port}/index.html?time=0&log`);
         await page.waitForFunction(() => window.pobo.state === 'ready', null, {timeout: 30000});
-        const session = await context.newCDPSession(page);
+        const session = engine === 'firefox' ? null : await context.newCDPSession(page);
+        const send = (row) => (engine === 'firefox' ? sendByWebDriver(page.raw.keyboard, row)
+                                                    : sendByDevTools(session, row));
+        // Firefox has no keyboard lock (navigator.keyboard.lock): there the
+        // page can only ask for full screen. And headless Firefox denies
+        // full screen to a document without focus, which its documents never
+        // have: there the page's request is checked, and nothing is given
+        // back. Chromium must have both.
+        const canLock = await page.evaluate(() => typeof navigator.keyboard?.lock === 'function');
+        const canFullScreen = await page.evaluate(() => document.hasFocus());
+        if (engine === 'chromium') {
+            assert.deepEqual({canLock, canFullScreen}, {canLock: true, canFullScreen: true}, 'Chromium');
+        }
+        const atStart = ['full screen', ...(canLock ? ['keyboard lock'] : [])];
+        const atEnd = [...atStart, ...(canLock ? ['keyboard unlock'] : []),
+                       ...(canFullScreen ? ['full screen left'] : [])];
+        if (!canLock || !canFullScreen) {
+            t.diagnostic(`${engine}: ${canLock ? '' : 'no keyboard lock; '}` +
+                         `${canFullScreen ? '' : 'no full screen without focus (only the request is checked)'}`);
+        }
 
         // The first key starts the toy; it is not the program's.
         assert.deepEqual(await page.evaluate(() => window.poboLocks), []);
-        await sendByDevTools(session, {mods: 'none', webKey: ' ', webCode: 'Space'});
+        await send({mods: 'none', webKey: ' ', webCode: 'Space'});
         await page.waitForFunction(() => window.pobo.state === 'running' && window.pobo.module.waitingForKey,
                                    null, {timeout: 30000});
         // The lock follows once full screen has come; a page that never
         // asks for it is named by the comparison below.
-        await page.waitForFunction(() => window.poboLocks.length >= 2, null, {timeout: 30000}).catch(() => {});
-        assert.deepEqual(await page.evaluate(() => window.poboLocks), ['full screen', 'keyboard lock'],
-                         'the page\'s first key');
-        assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true,
-                     'the page is not full screen');
+        await page.waitForFunction((wanted) => window.poboLocks.length >= wanted, atStart.length,
+                                   {timeout: 30000}).catch(() => {});
+        assert.deepEqual(await page.evaluate(() => window.poboLocks), atStart, 'the page\'s first key');
+        if (canFullScreen) {
+            await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null,
+                                       {timeout: 30000}).catch(() => {});
+            assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true,
+                         'the page is not full screen');
+        }
 
-        const rows = readKeyTable().filter((row) => row.webKey !== null);
+        const rows = rowsTheBrowserCanSend(engine, readKeyTable().filter((row) => row.webKey !== null),
+                                           (line) => t.diagnostic(line));
         const spans = [];
         const sentAs = [];
         for (const row of rows) {
@@ -207,7 +272,7 @@ test('every key of the table gives the page the table\'s bytes; full screen and 
                 }, null, {timeout: 60000});
             }
             const before = await keystrokesTaken(page);
-            await sendByDevTools(session, row);
+            await send(row);
             spans.push([before, await keystrokesTaken(page)]);
             sentAs.push(await page.evaluate(() => window.poboLastKey));
         }
@@ -224,8 +289,7 @@ test('every key of the table gives the page the table\'s bytes; full screen and 
             }
         });
         assert.deepEqual(differences, []);
-        assert.deepEqual(await page.evaluate(() => window.poboLocks),
-                         ['full screen', 'keyboard lock', 'keyboard unlock', 'full screen left'], 'the end');
+        assert.deepEqual(await page.evaluate(() => window.poboLocks), atEnd, 'the end');
         assert.deepEqual(problems, []);
     } finally {
         await browser.close();
