@@ -78,11 +78,18 @@ scenario_other_screen() {
     if ! window=$(xsession_toy_window "$toy_pid"); then
         echo "FAILED: $name: no window appeared"
         sed 's/^/    /' "$dir/toy.err"
+        # Whether the server was still there, for a failure to open it.
+        kill -0 "$(head -1 "$dir/xsession.pids")" 2>/dev/null || echo "    (Xvfb had ended: $(cat "$dir/xvfb.err"))"
         return
     fi
     grep -q '^pobo-klimpa: display 1 lies over display 0' "$dir/toy.err" ||
         { echo "FAILED: $name: no line on display 1:"; sed 's/^/    /' "$dir/toy.err"; }
-    geometry=$(xwininfo -id "$window" | awk '/Width/{w=$NF} /Height/{h=$NF} END{print w"x"h}')
+    # With no window manager the toy shows its window at the frame's size,
+    # then makes it cover the display itself: its size is waited for.
+    window_size() { xwininfo -id "$window" | awk '/Width/{w=$NF} /Height/{h=$NF} END{print w"x"h}'; }
+    covers_display_0() { [ "$(window_size)" = 1280x1024 ]; }
+    xsession_wait_for covers_display_0
+    geometry=$(window_size)
     if [ "$geometry" = 1280x1024 ]; then
         echo "ok: $name: one line, and the window covers display 0"
     else
