@@ -64,7 +64,9 @@ scenario_other_screen() {
     : >"$dir/xsession.pids"
     exec {lock_fd}>>"${TMPDIR:-/tmp}/pobo-xvfb-start.lock"
     flock -w 600 "$lock_fd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -screen 1 800x600x24 -nolisten tcp \
+    # No window manager here: without -noreset, xdpyinfo's going would
+    # reset the server while the toy connects.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -screen 1 800x600x24 -nolisten tcp -noreset \
         3>"$dir/xsession.display" 2>"$dir/xvfb.err" {lock_fd}>&- &
     echo $! >>"$dir/xsession.pids"
     xsession_wait_for test -s "$dir/xsession.display"

@@ -92,9 +92,11 @@ display_number() {
 start_session() {
     display=:$(display_number)
     # No key repeat: on a loaded machine a key's release may come later
-    # than the repeat delay, and a repeated key plays again.
+    # than the repeat delay, and a repeated key plays again. No reset when
+    # the last client goes: the test's own probes (xdpyinfo) come and go
+    # before the toy connects, and a server resetting then refuses it.
     xinit "$@" -- "$(command -v Xvfb)" "$display" -screen 0 "${width}x${height}x24" \
-        -nolisten tcp -ardelay 600000 >"$work/xinit.log" 2>&1 </dev/null &
+        -nolisten tcp -noreset -ardelay 600000 >"$work/xinit.log" 2>&1 </dev/null &
     session_pid=$!
     sessions+=("$session_pid")
     local _

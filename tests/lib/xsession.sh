@@ -35,7 +35,9 @@ xsession_start() {
     exec {xsession_lock_fd}>>"${TMPDIR:-/tmp}/pobo-xvfb-start.lock"
     flock -w 600 "$xsession_lock_fd"
     started=$EPOCHREALTIME
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/xsession.display" \
+    # -noreset: a server whose last client goes resets, and refuses new
+    # ones meanwhile; the waits below connect and go before anything stays.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/xsession.display" \
         2>"$dir/xvfb.err" {xsession_lock_fd}>&- &
     echo $! >>"$dir/xsession.pids"
     local xvfb_pid=$!
