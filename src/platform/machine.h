@@ -130,6 +130,10 @@ public:
     // so that speaker events are not late.
     void sync();
     static constexpr std::int64_t kMaxLagNs = 50'000'000;
+    // A live host asks to be called again at least this often (machine
+    // time): keys typed during a busy stretch are taken within 2 ms, and a
+    // program polling the keyboard sleeps in 2 ms steps instead of spinning.
+    static constexpr std::int64_t kSyncStepNs = 2'000'000;
     // Blocks until a key byte is waiting; the clock follows the host's.
     void wait_for_key();
     // Tells the host that the screen may look different now.

@@ -10,10 +10,6 @@ namespace pobo::sdl {
 
 namespace {
 
-// The machine hands over at least this often (machine time): keys typed
-// during a busy stretch are taken within 2 ms, and a program polling the
-// keyboard sleeps in 2 ms steps instead of spinning.
-constexpr std::int64_t kSyncStepNs = 2'000'000;
 // A wait that is called very often (every keyboard test) only looks at the
 // event queue when this much real time has passed.
 constexpr std::int64_t kPumpIntervalNs = 1'000'000;
@@ -165,7 +161,7 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
     if (frames_ == 0 && display_.is_open()) {
         // Making up the head start (host time stands still meanwhile); the
         // first frame shows the picture once the machine has reached it.
-        if (t_ns < now) return t_ns + kSyncStepNs;
+        if (t_ns < now) return t_ns + Machine::kSyncStepNs;
         present(machine_.screen);
         now = clock_.now_ns();
     }
@@ -193,7 +189,7 @@ std::int64_t SdlHost::wait_until_ns(std::int64_t t_ns) {
         present_if_due(now);
         end_if_quit_overdue(now);
     }
-    return t_ns + kSyncStepNs;
+    return t_ns + Machine::kSyncStepNs;
 }
 
 void SdlHost::sleep_until(std::int64_t wake_ns, std::int64_t now_ns) {

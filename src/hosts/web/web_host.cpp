@@ -9,9 +9,6 @@ namespace pobo::web {
 
 namespace {
 
-// The machine hands over at least this often (machine time): keys typed
-// during a busy stretch are taken within 2 ms, as on the desktop.
-constexpr std::int64_t kSyncStepNs = 2'000'000;
 // While the program runs flat out (the machine clock behind real time), the
 // page still gets a turn this often, well inside one frame, so that it
 // paints and takes keys.
@@ -90,7 +87,7 @@ std::int64_t WebHost::wait_until_ns(std::int64_t t_ns) {
         pump();
         present_if_due();
     }
-    return t_ns + kSyncStepNs;
+    return t_ns + Machine::kSyncStepNs;
 }
 
 void WebHost::let_time_go(std::int64_t t_ns) {
