@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "platform/non_copyable.h"
 
 namespace pobo {
 
@@ -171,12 +172,10 @@ Machine& machine();
 void set_current_machine(Machine* m);
 
 // Makes a machine current for a scope and restores the previous one after.
-class MachineScope {
+class MachineScope : private NonCopyable {
 public:
     explicit MachineScope(Machine& m);
     ~MachineScope();
-    MachineScope(const MachineScope&) = delete;
-    MachineScope& operator=(const MachineScope&) = delete;
 
 private:
     Machine* previous_ = nullptr;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/non_copyable.h"
+
 namespace pobo {
 
 namespace {
@@ -51,15 +53,13 @@ sigset_t quit_signal_set() {
 }
 
 // Holds the quit signals back while the registry changes.
-class QuitSignalsHeld {
+class QuitSignalsHeld : private NonCopyable {
 public:
     QuitSignalsHeld() {
         const sigset_t set = quit_signal_set();
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~QuitSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    QuitSignalsHeld(const QuitSignalsHeld&) = delete;
-    QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
 
 private:
     sigset_t old_{};

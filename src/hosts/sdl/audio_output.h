@@ -40,15 +40,14 @@
 #include "audio/speaker_synth.h"
 #include "hosts/sdl/host_clock.h"
 #include "hosts/sdl/thread_priority.h"
+#include "platform/non_copyable.h"
 
 namespace pobo::sdl {
 
-class AudioOutput {
+class AudioOutput : private NonCopyable {
 public:
     explicit AudioOutput(HostClock& clock);
     ~AudioOutput();
-    AudioOutput(const AudioOutput&) = delete;
-    AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Lets the speaker sound. volume_percent 1-100 sets the peak of a full
     // square wave from -36 dBFS to -6 dBFS.

@@ -33,6 +33,7 @@
 
 #include "hosts/sdl/solid_areas.h"
 #include "platform/machine.h"
+#include "platform/non_copyable.h"
 
 namespace pobo::sdl {
 
@@ -43,12 +44,10 @@ struct WindowOptions {
     int display_index = -1;  // which monitor; -1: the one under the mouse pointer
 };
 
-class Display {
+class Display : private NonCopyable {
 public:
     Display();
     ~Display();
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
 
     // Opens the window. False, after one line on stderr, when no window can
     // be opened (no display, no window image).

@@ -9,17 +9,16 @@
 #include <cstdio>
 
 #include "platform/machine.h"
+#include "platform/non_copyable.h"
 
 namespace pobo::sdl {
 
-class KeyLog {
+class KeyLog : private NonCopyable {
 public:
     // Opens the file named by POBO_KEY_LOG, if set; a file that cannot be
     // written gives one line on stderr, and the toy plays on without it.
     KeyLog();
     ~KeyLog();
-    KeyLog(const KeyLog&) = delete;
-    KeyLog& operator=(const KeyLog&) = delete;
 
     void note(const Keystroke& key);
 

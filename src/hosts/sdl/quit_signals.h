@@ -19,16 +19,16 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/non_copyable.h"
+
 namespace pobo::sdl {
 
-class QuitSignals {
+class QuitSignals : private NonCopyable {
 public:
     // Must be made before any other thread starts (SDL's audio thread
     // included), so that they all inherit the blocked signals.
     QuitSignals();
     ~QuitSignals();
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
 
     // Called on the watcher thread at each signal.
     void set_notifier(std::function<void()> notify);

@@ -18,6 +18,7 @@
 #include "hosts/sdl/quit_signals.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/non_copyable.h"
 
 namespace pobo::sdl {
 
@@ -27,15 +28,13 @@ struct HostOptions {
     bool mute = false;
 };
 
-class SdlHost final : public Host {
+class SdlHost final : public Host, private NonCopyable {
 public:
     // Opens the window and (on a helper thread, beside it) the sound
     // device, whatever of them there is.
     // Without a window the machine is told its graphics are unavailable.
     SdlHost(Machine& machine, QuitSignals& signals, const HostOptions& options);
     ~SdlHost() override;
-    SdlHost(const SdlHost&) = delete;
-    SdlHost& operator=(const SdlHost&) = delete;
 
     std::int64_t now_ns() override { return clock_.now_ns(); }
     std::int64_t wait_until_ns(std::int64_t t_ns) override;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/non_copyable.h"
+
 namespace pobo::sdl {
 
 namespace {
@@ -34,7 +36,7 @@ X11Window x11_window(SDL_Window* window) {
 // sends the MapNotify that SDL waits for. A second connection, because
 // SDL's is busy in that wait on the main thread (SDL has called
 // XInitThreads, so two connections on two threads are safe).
-class MapWatch {
+class MapWatch : private NonCopyable {
 public:
     MapWatch(std::string display_name, ::Window window, int timeout_ms)
         : thread_([this, display_name, window, timeout_ms] {
@@ -48,8 +50,6 @@ public:
               fired_ = true;
           }) {}
     ~MapWatch() { finish(); }
-    MapWatch(const MapWatch&) = delete;
-    MapWatch& operator=(const MapWatch&) = delete;
 
     // The show returned; true when it needed the MapNotify sent from here.
     bool finish() {

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/non_copyable.h"
+
 namespace pobo::sdl {
 
 // Shows the window like SDL_ShowWindow. On X11, when the window has not
@@ -40,12 +42,10 @@ bool cover_display_if_needed(SDL_Window* window, const SDL_Rect& bounds);
 // Rectangles of one colour drawn into the window by the X server, on SDL's
 // own connection (so in order with SDL's window image puts). Not available
 // on other drivers.
-class X11Fills {
+class X11Fills : private NonCopyable {
 public:
     explicit X11Fills(SDL_Window* window);
     ~X11Fills();
-    X11Fills(const X11Fills&) = delete;
-    X11Fills& operator=(const X11Fills&) = delete;
 
     bool available() const { return gc_ != nullptr; }
     // pixel: a colour in the window image's pixel format (SDL_MapRGB).
