@@ -59,64 +59,37 @@ std::optional<std::uint8_t> alt_scan_of_place(SDL_Scancode place) {
     }
 }
 
+// The cursor block: each key's PC scan code, and the keypad key that is the
+// same key with Num Lock off (with Num Lock on the keypad's digits arrive as
+// text input).
+struct CursorKey {
+    SDL_Keycode key = SDLK_UNKNOWN;
+    SDL_Keycode keypad_key = SDLK_UNKNOWN;
+    std::uint8_t scan = 0;
+};
+constexpr CursorKey kCursorBlock[] = {
+    {SDLK_UP, SDLK_KP_8, 72},          {SDLK_DOWN, SDLK_KP_2, 80},     {SDLK_LEFT, SDLK_KP_4, 75},
+    {SDLK_RIGHT, SDLK_KP_6, 77},       {SDLK_HOME, SDLK_KP_7, 71},     {SDLK_END, SDLK_KP_1, 79},
+    {SDLK_PAGEUP, SDLK_KP_9, 73},      {SDLK_PAGEDOWN, SDLK_KP_3, 81}, {SDLK_INSERT, SDLK_KP_0, 82},
+    {SDLK_DELETE, SDLK_KP_PERIOD, 83},
+};
+
 // Keys that have no character: their scan codes (the cursor block and the
 // function keys F1-F10).
 std::optional<std::uint8_t> scan_of_named_key(SDL_Keycode sym) {
-    switch (sym) {
-        case SDLK_UP:
-            return 72;
-        case SDLK_DOWN:
-            return 80;
-        case SDLK_LEFT:
-            return 75;
-        case SDLK_RIGHT:
-            return 77;
-        case SDLK_HOME:
-            return 71;
-        case SDLK_END:
-            return 79;
-        case SDLK_PAGEUP:
-            return 73;
-        case SDLK_PAGEDOWN:
-            return 81;
-        case SDLK_INSERT:
-            return 82;
-        case SDLK_DELETE:
-            return 83;
-        default:
-            break;
+    for (const CursorKey& cursor : kCursorBlock) {
+        if (cursor.key == sym) return cursor.scan;
     }
     if (sym >= SDLK_F1 && sym <= SDLK_F10) return static_cast<std::uint8_t>(59 + (sym - SDLK_F1));
     return std::nullopt;
 }
 
-// The keypad with Num Lock off is the cursor block; with Num Lock on its
-// digits arrive as text input.
+// The keypad with Num Lock off: the cursor block's scan codes.
 std::optional<std::uint8_t> scan_of_keypad_key(SDL_Keycode sym) {
-    switch (sym) {
-        case SDLK_KP_8:
-            return 72;
-        case SDLK_KP_2:
-            return 80;
-        case SDLK_KP_4:
-            return 75;
-        case SDLK_KP_6:
-            return 77;
-        case SDLK_KP_7:
-            return 71;
-        case SDLK_KP_1:
-            return 79;
-        case SDLK_KP_9:
-            return 73;
-        case SDLK_KP_3:
-            return 81;
-        case SDLK_KP_0:
-            return 82;
-        case SDLK_KP_PERIOD:
-            return 83;
-        default:
-            return std::nullopt;
+    for (const CursorKey& cursor : kCursorBlock) {
+        if (cursor.keypad_key == sym) return cursor.scan;
     }
+    return std::nullopt;
 }
 
 // Only the left Alt key gives Alt combinations: on most layouts but the US
