@@ -110,7 +110,7 @@ TEST(AntWalk, TrailIsDrawnInTheFourDirectionColours) {
     }
     for (const std::uint8_t c : seen) EXPECT_TRUE(allowed.count(c) == 1) << int{c};
     EXPECT_EQ(rig.machine.gfx.background, 0);
-    EXPECT_EQ(rig.machine.gfx.text_size, 2);
+    EXPECT_EQ(rig.machine.gfx.text.size, 2);
 }
 
 // The first seed from 1 whose walk stays on the screen for `legs` legs.

@@ -96,8 +96,8 @@ TEST(ShowBigKey, DrawsTheCapitalLargeOnAFreshScreen) {
         EXPECT_EQ(inked, set.size()) << "exactly the glyph's pixels, nothing else";
         for (const auto& [x, y] : set) ASSERT_EQ(rig.pixel(x, y), ink);
         EXPECT_GE(rig.machine.clock_ns() - start_ns, 200 * kMs) << "shown for 200 ms";
-        EXPECT_EQ(rig.machine.gfx.text_size, 1);
-        EXPECT_EQ(rig.machine.gfx.justify_horizontal, 1);
+        EXPECT_EQ(rig.machine.gfx.text.size, 1);
+        EXPECT_EQ(rig.machine.gfx.justify.horizontal, 1);
     }
 }
 
@@ -165,16 +165,16 @@ TEST(Shorthands, ThickLinesDiscsAndBoxesLeaveTheirState) {
         moveto(100, 100);
         thick_line_to(200, 100);
     });
-    EXPECT_EQ(rig.machine.gfx.line_thickness, 3);
+    EXPECT_EQ(rig.machine.gfx.line.thickness, 3);
     EXPECT_NE(rig.pixel(150, 101), 0);
     EXPECT_NE(rig.pixel(150, 99), 0);
     rig.run([] { filled_disc(300, 300, 20, 4); });
     EXPECT_EQ(rig.pixel(300, 300), 4);
     EXPECT_EQ(rig.pixel(300, 319), 4);
-    EXPECT_EQ(rig.machine.gfx.fill_colour, 4);
+    EXPECT_EQ(rig.machine.gfx.fill.colour, 4);
     rig.run([] { filled_box(10, 10, 20, 20, 58); });
     EXPECT_EQ(rig.pixel(15, 15), 58 % 16);
-    EXPECT_EQ(rig.machine.gfx.fill_pattern, 1);
+    EXPECT_EQ(rig.machine.gfx.fill.pattern, 1);
 }
 
 }  // namespace

@@ -174,9 +174,9 @@ TEST(FilledQuad, FillsAndOutlinesInOneColourAndLeavesTheStyles) {
     EXPECT_EQ(rig.pixel(99, 125), 12) << "the outline is 3 pixels thick";
     EXPECT_EQ(rig.pixel(96, 125), 0);
     EXPECT_EQ(rig.machine.gfx.colour, 60);
-    EXPECT_EQ(rig.machine.gfx.fill_pattern, 1);
-    EXPECT_EQ(rig.machine.gfx.fill_colour, 60);
-    EXPECT_EQ(rig.machine.gfx.line_thickness, 3);
+    EXPECT_EQ(rig.machine.gfx.fill.pattern, 1);
+    EXPECT_EQ(rig.machine.gfx.fill.colour, 60);
+    EXPECT_EQ(rig.machine.gfx.line.thickness, 3);
 }
 
 // Seeds whose first two numbers give engine_noise its a and b.

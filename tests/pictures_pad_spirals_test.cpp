@@ -113,13 +113,13 @@ TEST(NumberPad, ZeroStillAdvancesTheFillColour) {
     {
         Rig rig(keys_at_idle("1"));
         rig.run(number_pad);
-        after_one = rig.machine.gfx.fill_colour;
+        after_one = rig.machine.gfx.fill.colour;
     }
     // The same numbers are drawn up to the fill, so the 1 after a 0 takes
     // the colour after the one it took alone.
     Rig rig(keys_at_idle("0 1"));
     rig.run(number_pad);
-    EXPECT_EQ(rig.machine.gfx.fill_colour, next_colour(after_one));
+    EXPECT_EQ(rig.machine.gfx.fill.colour, next_colour(after_one));
 }
 
 // ---------------------------------------------------------------- locomotive

@@ -125,7 +125,7 @@ TEST(StarOutline, CornersForSizeSixAt120And80) {
     EXPECT_EQ(rig.pixel(120, 82), 0);
     EXPECT_EQ(rig.pixel(120, 94), 0);
     EXPECT_EQ(rig.pixel(120, 70), 0);
-    EXPECT_EQ(rig.machine.gfx.line_thickness, 3) << "the thick solid line stays set";
+    EXPECT_EQ(rig.machine.gfx.line.thickness, 3) << "the thick solid line stays set";
 }
 
 // --- the rocket's moons ----------------------------------------------------------

@@ -52,8 +52,8 @@ TEST(HelloScreen, BoxFillAndFramesAtNamedPoints) {
         EXPECT_EQ(rig.pixel(10, 40), c.frame) << "inner frame";
         EXPECT_EQ(rig.pixel(400, 40), c.frame);
         EXPECT_EQ(rig.pixel(405, 40), 0) << "nothing right of the box";
-        EXPECT_EQ(rig.machine.gfx.line_thickness, 3);
-        EXPECT_EQ(rig.machine.gfx.text_size, 0);
+        EXPECT_EQ(rig.machine.gfx.line.thickness, 3);
+        EXPECT_EQ(rig.machine.gfx.text.size, 0);
     }
 }
 

@@ -70,17 +70,17 @@ std::int64_t fill_cost(std::int64_t pixels) {
 raster::Pen pen_of(const GraphicsState& g) {
     raster::Pen pen;
     pen.colour = colour_number(g.colour);
-    pen.pattern = g.line_pattern;
-    pen.thickness = g.line_thickness;
+    pen.pattern = g.line.pattern;
+    pen.thickness = g.line.thickness;
     return pen;
 }
 
-raster::FillStyle fill_of(const GraphicsState& g) {
-    return raster::make_fill_style(g.fill_pattern, colour_number(g.fill_colour));
+raster::FillStyle fill_of(const FillSettings& fill) {
+    return raster::make_fill_style(fill.pattern, colour_number(fill.colour));
 }
 
-int text_size(const GraphicsState& g) {
-    return g.text_size <= 0 ? 1 : g.text_size;
+int text_size(const TextSettings& settings) {
+    return settings.size <= 0 ? 1 : settings.size;
 }
 
 // The sides of an image, each cut to what its 16-bit header can hold.
@@ -182,39 +182,39 @@ void setfillstyle(std::int16_t pattern, std::int16_t colour) {
     Machine& m = drawing_machine();
     // Patterns beyond the table are refused and the fill style stays.
     if (pattern >= 0 && pattern < raster::kFillPatternCount) {
-        m.gfx.fill_pattern = pattern;
-        m.gfx.fill_colour = colour;
+        m.gfx.fill.pattern = pattern;
+        m.gfx.fill.colour = colour;
     }
     charge(m, cost::kGraphicsCallNs);
 }
 
 void setlinestyle(std::int16_t style, std::uint16_t pattern, std::int16_t thickness) {
     Machine& m = drawing_machine();
-    m.gfx.line_style = style;
-    // line_pattern holds the dots actually drawn. The program uses only
+    m.gfx.line.style = style;
+    // line.pattern holds the dots actually drawn. The program uses only
     // solid and dotted lines, so the centre and dashed styles (2, 3) are
     // drawn solid.
-    m.gfx.line_pattern = style == DOTTED_LINE      ? kDottedPattern
+    m.gfx.line.pattern = style == DOTTED_LINE      ? kDottedPattern
                          : style == kUserLineStyle ? pattern
                                                    : kSolidPattern;
-    m.gfx.line_thickness = thickness == 3 ? 3 : 1;
+    m.gfx.line.thickness = thickness == 3 ? 3 : 1;
     charge(m, cost::kGraphicsCallNs);
 }
 
 void settextstyle(std::int16_t font, std::int16_t direction, std::int16_t size) {
     Machine& m = drawing_machine();
     // Only font 0, horizontal, is ever drawn; the values are kept as given.
-    m.gfx.text_font = font;
-    m.gfx.text_direction = direction;
-    m.gfx.text_size = size;
+    m.gfx.text.font = font;
+    m.gfx.text.direction = direction;
+    m.gfx.text.size = size;
     charge(m, cost::kGraphicsCallNs);
 }
 
 void settextjustify(std::int16_t horizontal, std::int16_t vertical) {
     Machine& m = drawing_machine();
     if (horizontal >= 0 && horizontal <= 2 && vertical >= 0 && vertical <= 2) {
-        m.gfx.justify_horizontal = horizontal;
-        m.gfx.justify_vertical = vertical;
+        m.gfx.justify.horizontal = horizontal;
+        m.gfx.justify.vertical = vertical;
     }
     charge(m, cost::kGraphicsCallNs);
 }
@@ -316,7 +316,7 @@ void ellipse(std::int16_t x, std::int16_t y, std::int16_t start_deg, std::int16_
 void bar(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
     Machine& m = drawing_machine();
     const std::int64_t pixels =
-        raster::fill_bar(m.screen, fill_of(m.gfx), left, top, right, bottom);
+        raster::fill_bar(m.screen, fill_of(m.gfx.fill), left, top, right, bottom);
     charge_drawn(m, fill_cost(pixels));
 }
 
@@ -326,7 +326,8 @@ void fillpoly(std::int16_t num_points, const std::int16_t* points) {
         charge(m, cost::kGraphicsCallNs);
         return;
     }
-    const std::int64_t filled = raster::fill_polygon(m.screen, fill_of(m.gfx), points, num_points);
+    const std::int64_t filled =
+        raster::fill_polygon(m.screen, fill_of(m.gfx.fill), points, num_points);
     // The outline goes round and back to the first point, over the fill.
     const raster::Pen pen = pen_of(m.gfx);
     std::int64_t outlined = 0;
@@ -341,7 +342,7 @@ void fillpoly(std::int16_t num_points, const std::int16_t* points) {
 void fillellipse(std::int16_t x, std::int16_t y, std::int16_t x_radius, std::int16_t y_radius) {
     Machine& m = drawing_machine();
     const std::int64_t filled =
-        raster::fill_ellipse(m.screen, fill_of(m.gfx), x, y, x_radius, y_radius);
+        raster::fill_ellipse(m.screen, fill_of(m.gfx.fill), x, y, x_radius, y_radius);
     const std::int64_t outlined =
         raster::draw_ellipse(m.screen, pen_of(m.gfx), x, y, x_radius, y_radius, 0, 360);
     charge_drawn(m, fill_cost(filled) + outlined * cost::kOutlinePixelNs);
@@ -350,7 +351,7 @@ void fillellipse(std::int16_t x, std::int16_t y, std::int16_t x_radius, std::int
 void floodfill(std::int16_t x, std::int16_t y, std::int16_t border) {
     Machine& m = drawing_machine();
     const std::int64_t filled =
-        raster::flood_fill(m.screen, fill_of(m.gfx), x, y, colour_number(border));
+        raster::flood_fill(m.screen, fill_of(m.gfx.fill), x, y, colour_number(border));
     charge_drawn(m, fill_cost(filled));
 }
 
@@ -444,17 +445,17 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* text) {
         charge(m, cost::kGraphicsCallNs);
         return;
     }
-    const std::int64_t n = text_size(m.gfx);
+    const std::int64_t n = text_size(m.gfx.text);
     const std::int64_t width = 8 * n * static_cast<std::int64_t>(std::strlen(text));
     const std::int64_t height = 8 * n;
     // The whole string is placed against (x, y); "middle" rounds so that
     // the string starts half its size before the point.
     std::int64_t left = x;
-    if (m.gfx.justify_horizontal == 1) left = x - width / 2;
-    if (m.gfx.justify_horizontal == 2) left = x - width;
+    if (m.gfx.justify.horizontal == 1) left = x - width / 2;
+    if (m.gfx.justify.horizontal == 2) left = x - width;
     std::int64_t top = y;
-    if (m.gfx.justify_vertical == 1) top = y - height / 2;
-    if (m.gfx.justify_vertical == 0) top = y - height;
+    if (m.gfx.justify.vertical == 1) top = y - height / 2;
+    if (m.gfx.justify.vertical == 0) top = y - height;
     const raster::TextCount count =
         raster::draw_text(m.screen, colour_number(m.gfx.colour), int(n), left, top, text);
     charge_drawn(m, cost::kGraphicsCallNs + count.characters * cost::kTextCharNs +
@@ -465,7 +466,8 @@ std::int16_t textwidth(const char* text) {
     Machine& m = drawing_machine();
     charge(m, cost::kGraphicsQueryNs);
     if (text == nullptr) return 0;
-    return static_cast<std::int16_t>(8 * text_size(m.gfx) * static_cast<int>(std::strlen(text)));
+    return static_cast<std::int16_t>(8 * text_size(m.gfx.text) *
+                                     static_cast<int>(std::strlen(text)));
 }
 
 }  // namespace pobo

@@ -60,19 +60,37 @@ constexpr int kTextPixelWidth = 640;
 constexpr int kTextPixelHeight = 400;
 void render_text_screen(const TextScreen& text, std::uint8_t* out_640x400);
 
+// The drawing state the graphics services keep, each part as the call that
+// sets it takes it.
+struct FillSettings {  // setfillstyle
+    std::int16_t pattern = 1;
+    std::int16_t colour = 15;
+};
+
+struct LineSettings {  // setlinestyle
+    std::int16_t style = 0;
+    std::uint16_t pattern = 0xFFFF;  // the dots drawn (see setlinestyle)
+    std::int16_t thickness = 1;
+};
+
+struct TextSettings {  // settextstyle
+    std::int16_t font = 0;
+    std::int16_t direction = 0;
+    std::int16_t size = 1;
+};
+
+struct Justification {  // settextjustify
+    std::int16_t horizontal = 0;
+    std::int16_t vertical = 2;
+};
+
 struct GraphicsState {
     std::int16_t colour = 15;
     std::int16_t background = 0;
-    std::int16_t fill_pattern = 1;
-    std::int16_t fill_colour = 15;
-    std::int16_t line_style = 0;
-    std::uint16_t line_pattern = 0xFFFF;
-    std::int16_t line_thickness = 1;
-    std::int16_t text_font = 0;
-    std::int16_t text_direction = 0;
-    std::int16_t text_size = 1;
-    std::int16_t justify_horizontal = 0;
-    std::int16_t justify_vertical = 2;
+    FillSettings fill;
+    LineSettings line;
+    TextSettings text;
+    Justification justify;
     std::int16_t x = 0;  // current position
     std::int16_t y = 0;
 };
