@@ -29,4 +29,14 @@ void fill_outline(const std::array<std::int16_t, N>& points) {
     fillpoly(static_cast<std::int16_t>(N / 2), points.data());
 }
 
+// A piece of a picture: the outline filled solid in colour, edged in the
+// current colour with a solid 3-pixel line (the line style stays so), as
+// filled_box does for a bar.
+template <std::size_t N>
+void filled_outline(const std::array<std::int16_t, N>& points, std::int16_t colour) {
+    setlinestyle(0, 0, 3);
+    setfillstyle(1, colour);
+    fill_outline(points);
+}
+
 }  // namespace pobo

@@ -66,20 +66,12 @@ void ship_picture() {
     setfillstyle(1, kSeaColour);
     filled_box(0, 320, 639, 479, getcolor());
     wait_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 2);
-    fill_outline(kHull);
+    filled_outline(kHull, 2);
     read_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 14);
-    fill_outline(kCabin);
+    filled_outline(kCabin, 14);
     read_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 15);
-    fill_outline(kGunwale);
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 15);
-    fill_outline(kMast);
+    filled_outline(kGunwale, 15);
+    filled_outline(kMast, 15);
     for (std::int16_t x = kFirstPortholeX; x <= kLastPortholeX;
          x = static_cast<std::int16_t>(x + kPortholeSpacing)) {
         setlinestyle(0, 0, 3);
