@@ -21,6 +21,12 @@ void filled_box(std::int16_t left, std::int16_t top, std::int16_t right, std::in
 // white on black, the title at its size in the middle, "Use Cursor Keys"
 // below.
 void cursor_keys_title(const char* title, std::int16_t title_size);
+// The edge wrap of those games: off one edge of the screen's 10-pixel
+// margin, on at the other, four tests in this order: y <= 10 goes to
+// screen_max_y - 20, y > screen_max_y - 10 to 20, then x the same way.
+// Keeps the point within x 19..620 and y 20..459; gives how many of the
+// tests moved it (0 to 2).
+std::int16_t wrap_at_edges(std::int16_t& x, std::int16_t& y);
 
 // fillpoly over a closed outline given as N / 2 x, y pairs: filled in the
 // fill style, edged in the current colour and line.
