@@ -1,6 +1,7 @@
 // Small drawing routines shared by the key loop, the activities and the
 // pictures: one character, the large key, the spelling boxes, thick lines,
-// discs, boxes, filled outlines and the cursor-keys title.
+// discs, boxes, filled outlines, and the title and edge wrap of the games
+// steered with the cursor keys.
 #pragma once
 
 #include <array>

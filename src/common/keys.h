@@ -1,5 +1,7 @@
 // Reading keys with the Ctrl-C escape, dropping keys typed ahead, waiting,
-// the minimum-run test of the animations, and the start of the graphics.
+// the minimum-run test of the animations, the start of the graphics, and
+// the key filter and cursor directions of the games steered with the
+// cursor keys.
 #pragma once
 
 #include <cstdint>
