@@ -27,12 +27,6 @@ constexpr std::int16_t kStep = 30;  // the O's move, the star's step, a trail's 
 constexpr std::int16_t kCatchDistance = 30;
 constexpr std::int16_t kTrails = 20;
 
-// Scan codes of the cursor keys.
-constexpr std::int16_t kScanUp = 72;
-constexpr std::int16_t kScanDown = 80;
-constexpr std::int16_t kScanLeft = 75;
-constexpr std::int16_t kScanRight = 77;
-
 constexpr std::int16_t kWhite = 63;  // shows as colour 15
 constexpr std::int16_t kBoardColour = 9;
 
@@ -48,42 +42,11 @@ bool inside_margin(std::int16_t x, std::int16_t y) {
     return x > 10 && x <= screen_max_x - 10 && y > 10 && y <= screen_max_y - 10;
 }
 
-// Off one edge, on at the other: y first, then x. Keeps a figure's point
-// within x 19..620 and y 20..459, so its 32-pixel cell stays on the screen.
-void wrap(Point& p) {
-    if (p.y <= 10) p.y = static_cast<std::int16_t>(screen_max_y - 20);
-    if (p.y > screen_max_y - 10) p.y = 20;
-    if (p.x <= 10) p.x = static_cast<std::int16_t>(screen_max_x - 20);
-    if (p.x > screen_max_x - 10) p.x = 20;
-}
-
-// Ordinary keys are read and ignored until the 0 byte of an extended key;
-// Esc or Return, as the last key handled, end the game. Gives false then.
-bool wait_extended_key(std::int16_t& chase_key) {
-    while (chase_key != 0) {
-        if (chase_key == kKeyEnter || chase_key == kKeyEsc) return false;
-        chase_key = read_key();  // sign-extended
-    }
-    return true;
-}
-
+// Home, function keys and the rest leave the O in place.
 void move_chaser(Point& chaser, std::int16_t scan_code) {
-    switch (scan_code) {
-        case kScanUp:
-            chaser.y = static_cast<std::int16_t>(chaser.y - kStep);
-            break;
-        case kScanDown:
-            chaser.y = static_cast<std::int16_t>(chaser.y + kStep);
-            break;
-        case kScanLeft:
-            chaser.x = static_cast<std::int16_t>(chaser.x - kStep);
-            break;
-        case kScanRight:
-            chaser.x = static_cast<std::int16_t>(chaser.x + kStep);
-            break;
-        default:
-            break;  // Home, function keys and the rest leave the O in place
-    }
+    const CursorStep step = cursor_step(scan_code);
+    chaser.x = static_cast<std::int16_t>(chaser.x + step.dx * kStep);
+    chaser.y = static_cast<std::int16_t>(chaser.y + step.dy * kStep);
 }
 
 // One random step on one axis: the sign is drawn first, then whether to move.
@@ -157,7 +120,7 @@ void chase_activity() {
 
         chase_key = read_key();  // the scan code
         move_chaser(chaser, chase_key);
-        wrap(chaser);
+        wrap_at_edges(chaser.x, chaser.y);  // its 32-pixel cell stays on the screen
         setcolor(kWhite);
         outtextxy(chaser.x, chaser.y, kChaser);
 
@@ -172,7 +135,7 @@ void chase_activity() {
 
         target.x = static_cast<std::int16_t>(target.x + random_step());
         target.y = static_cast<std::int16_t>(target.y + random_step());
-        wrap(target);
+        wrap_at_edges(target.x, target.y);
         setcolor(kWhite);
         outtextxy(target.x, target.y, kTarget);
 

@@ -14,13 +14,11 @@ namespace pobo {
 
 namespace {
 
-// Scan codes of the extended keys the brush knows.
-constexpr std::int16_t kScanUp = 72;
-constexpr std::int16_t kScanDown = 80;
-constexpr std::int16_t kScanLeft = 75;
-constexpr std::int16_t kScanRight = 77;
+// Scan codes: Home and End switch the brush's shape; Up is the direction
+// the brush starts with.
 constexpr std::int16_t kScanHome = 71;
 constexpr std::int16_t kScanEnd = 79;
+constexpr std::int16_t kScanUp = 72;
 
 constexpr std::int16_t kStep_px = 10;
 constexpr std::int16_t kBoxSide_px = 30;  // the bar runs corner to corner + 30: 31 pixels
@@ -49,12 +47,8 @@ void draw_activity() {
     std::int16_t draw_key = 255;
 
     for (;;) {
-        // Everything but an extended key's 0 prefix is read and ignored;
-        // the end test looks at the last key handled, scan codes included.
-        while (draw_key != 0) {
-            if (draw_key == kKeyEnter || draw_key == kKeyEsc) return;
-            draw_key = read_key();
-        }
+        // The end test looks at the last key handled, scan codes included.
+        if (!wait_extended_key(draw_key)) return;
         if (!title_cleared) {
             title_cleared = true;
             cleardevice();
@@ -77,27 +71,15 @@ void draw_activity() {
         }
         setcolor(brush_colour);
 
-        // Diagonally, Up goes up-left, Left down-left, Down down-right and
-        // Right up-right.
-        switch (draw_key) {
-            case kScanUp:
-                brush_y = static_cast<std::int16_t>(brush_y - kStep_px);
-                if (diagonal) brush_x = static_cast<std::int16_t>(brush_x - kStep_px);
-                break;
-            case kScanDown:
-                brush_y = static_cast<std::int16_t>(brush_y + kStep_px);
-                if (diagonal) brush_x = static_cast<std::int16_t>(brush_x + kStep_px);
-                break;
-            case kScanLeft:
-                brush_x = static_cast<std::int16_t>(brush_x - kStep_px);
-                if (diagonal) brush_y = static_cast<std::int16_t>(brush_y + kStep_px);
-                break;
-            case kScanRight:
-                brush_x = static_cast<std::int16_t>(brush_x + kStep_px);
-                if (diagonal) brush_y = static_cast<std::int16_t>(brush_y - kStep_px);
-                break;
-            default:
-                break;  // any other extended key stamps where the brush stands
+        // Any other extended key stamps where the brush stands.
+        const CursorStep step = cursor_step(draw_key);
+        brush_x = static_cast<std::int16_t>(brush_x + step.dx * kStep_px);
+        brush_y = static_cast<std::int16_t>(brush_y + step.dy * kStep_px);
+        if (diagonal) {
+            // The same step again, turned a quarter to the left: Up goes
+            // up-left, Left down-left, Down down-right and Right up-right.
+            brush_x = static_cast<std::int16_t>(brush_x + step.dy * kStep_px);
+            brush_y = static_cast<std::int16_t>(brush_y - step.dx * kStep_px);
         }
 
         if (brush_is_box) {
@@ -109,23 +91,7 @@ void draw_activity() {
 
         // The wraps come after the stamp; each changes the colour and counts
         // as a change, without the diagonal thresholds.
-        if (brush_y <= 10) {
-            brush_y = static_cast<std::int16_t>(screen_max_y - 20);
-            brush_colour = next_colour(brush_colour);
-            ++change_count;
-        }
-        if (brush_y > screen_max_y - 10) {
-            brush_y = 20;
-            brush_colour = next_colour(brush_colour);
-            ++change_count;
-        }
-        if (brush_x <= 10) {
-            brush_x = static_cast<std::int16_t>(screen_max_x - 20);
-            brush_colour = next_colour(brush_colour);
-            ++change_count;
-        }
-        if (brush_x > screen_max_x - 10) {
-            brush_x = 20;
+        for (std::int16_t wraps = wrap_at_edges(brush_x, brush_y); wraps > 0; --wraps) {
             brush_colour = next_colour(brush_colour);
             ++change_count;
         }

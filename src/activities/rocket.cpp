@@ -30,12 +30,13 @@ constexpr std::array<std::int16_t, 24> kRocketOutline = {
     160, 320, 160, 300, 230, 260, 230, 220, 160, 180, 160, 160,
 };
 
-struct StarPoint {
+// A point on the screen.
+struct Point {
     std::int16_t x;
     std::int16_t y;
 };
 // Star i is drawn here with size i + 6.
-constexpr std::array<StarPoint, 8> kStarPoints = {{
+constexpr std::array<Point, 8> kStarPoints = {{
     {120, 80},
     {360, 120},
     {120, 400},
@@ -46,16 +47,17 @@ constexpr std::array<StarPoint, 8> kStarPoints = {{
     {480, 140},
 }};
 
-constexpr std::int16_t kPlanetX = 400;
-constexpr std::int16_t kPlanetY = 380;
-constexpr std::int16_t kInnerOrbit = 60;
-constexpr std::int16_t kOuterOrbit = 80;
-// The colour also tells orbit_step which moon it moves.
-constexpr std::int16_t kInnerMoonColour = 4;
-constexpr std::int16_t kOuterMoonColour = 15;
+constexpr Point kPlanet = {400, 380};
+// A moon: the radius of its orbit about the planet, and its colour, which
+// also tells orbit_step which moon it moves.
+struct Moon {
+    std::int16_t orbit;
+    std::int16_t colour;
+};
+constexpr Moon kInnerMoon = {60, 4};
+constexpr Moon kOuterMoon = {80, 15};
 
-constexpr std::int16_t kFlameRootX = 150;
-constexpr std::int16_t kFlameRootY = 240;
+constexpr Point kFlameRoot = {150, 240};  // the rocket's tail
 constexpr std::int16_t kMinPasses = 10;
 
 // One step of a moon along its orbit: erase it, move it on, draw it again.
@@ -63,7 +65,7 @@ constexpr std::int16_t kMinPasses = 10;
 // other colour moves the outer moon, whose angle lasts the whole program run.
 void orbit_step(std::int16_t cx, std::int16_t cy, std::int16_t r, std::int16_t colour,
                 double& inner_angle) {
-    const bool inner = colour == kInnerMoonColour;
+    const bool inner = colour == kInnerMoon.colour;
     double angle = inner ? inner_angle : outer_angle;
     filled_disc(static_cast<std::int16_t>(cx + r * std::cos(angle)),
                 static_cast<std::int16_t>(cy + r * std::sin(angle)), 7, 0);
@@ -82,11 +84,11 @@ void flame_lines() {
     setlinestyle(DOTTED_LINE, 1, 1);
     const std::int16_t r1 = rand();
     const std::int16_t r2 = rand();
-    line(kFlameRootX, kFlameRootY, static_cast<std::int16_t>(50 + r2 % 5),
+    line(kFlameRoot.x, kFlameRoot.y, static_cast<std::int16_t>(50 + r2 % 5),
          static_cast<std::int16_t>(240 + r1 % 15));
     const std::int16_t r3 = rand();
     const std::int16_t r4 = rand();
-    line(kFlameRootX, kFlameRootY, static_cast<std::int16_t>(50 + r4 % 5),
+    line(kFlameRoot.x, kFlameRoot.y, static_cast<std::int16_t>(50 + r4 % 5),
          static_cast<std::int16_t>(240 - r3 % 15));
 }
 
@@ -100,7 +102,7 @@ void build_up() {
         filled_disc(x, 240, 7, 9);  // a porthole
         read_key();
     }
-    filled_disc(kPlanetX, kPlanetY, 40, 2);
+    filled_disc(kPlanet.x, kPlanet.y, 40, 2);
     read_key();
 }
 
@@ -163,10 +165,10 @@ void rocket_activity() {
         }
         delay(70);
         read_key_if(first_pass);
-        orbit_step(kPlanetX, kPlanetY, kInnerOrbit, kInnerMoonColour, inner_angle);
+        orbit_step(kPlanet.x, kPlanet.y, kInnerMoon.orbit, kInnerMoon.colour, inner_angle);
         delay(70);
         read_key_if(first_pass);
-        orbit_step(kPlanetX, kPlanetY, kOuterOrbit, kOuterMoonColour, inner_angle);
+        orbit_step(kPlanet.x, kPlanet.y, kOuterMoon.orbit, kOuterMoon.colour, inner_angle);
         first_pass = 0;
     }
 }

@@ -40,6 +40,20 @@ constexpr std::array<Box, 3> kSpellBoxes = {{
     {420, 150, 630, 300},
 }};
 
+// One axis of the edge wrap: at most one of the two tests moves the point.
+std::int16_t wrap_axis(std::int16_t& v, std::int16_t max_v) {
+    std::int16_t wraps = 0;
+    if (v <= 10) {
+        v = static_cast<std::int16_t>(max_v - 20);
+        ++wraps;
+    }
+    if (v > max_v - 10) {
+        v = 20;
+        ++wraps;
+    }
+    return wraps;
+}
+
 }  // namespace
 
 void spell_three(std::int8_t a, std::int8_t b, std::int8_t c) {
@@ -67,7 +81,8 @@ void spell_three(std::int8_t a, std::int8_t b, std::int8_t c) {
         for (std::size_t i = 0; i < 3; ++i) {
             if (letters[i] == last_key && !filled[i]) {
                 filled[i] = true;
-                bar(kSpellBoxes[i].left, kSpellBoxes[i].top, kSpellBoxes[i].right, kSpellBoxes[i].bottom);
+                bar(kSpellBoxes[i].left, kSpellBoxes[i].top, kSpellBoxes[i].right,
+                    kSpellBoxes[i].bottom);
                 ++count;
             }
         }
@@ -107,6 +122,12 @@ void cursor_keys_title(const char* title, std::int16_t title_size) {
     // The division comes before the doubling: (319, 318).
     outtextxy(static_cast<std::int16_t>(screen_max_x / 2),
               static_cast<std::int16_t>((screen_max_y / 3) * 2), "Use Cursor Keys");
+}
+
+std::int16_t wrap_at_edges(std::int16_t& x, std::int16_t& y) {
+    const std::int16_t y_wraps = wrap_axis(y, screen_max_y);
+    const std::int16_t x_wraps = wrap_axis(x, screen_max_x);
+    return static_cast<std::int16_t>(y_wraps + x_wraps);
 }
 
 }  // namespace pobo

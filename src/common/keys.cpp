@@ -1,17 +1,52 @@
 #include "common/keys.h"
 
+#include <array>
+
 #include "common/globals.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 
 namespace pobo {
 
+namespace {
+
+// The cursor keys by the scan codes that follow their 0 byte.
+struct CursorKey {
+    std::int16_t scan_code;
+    CursorStep step;
+};
+constexpr std::array<CursorKey, 4> kCursorKeys = {{
+    {72, {0, -1}},  // Up
+    {80, {0, 1}},   // Down
+    {75, {-1, 0}},  // Left
+    {77, {1, 0}},   // Right
+}};
+
+}  // namespace
+
+bool wait_extended_key(std::int16_t& game_key) {
+    while (game_key != 0) {
+        if (game_key == kKeyEnter || game_key == kKeyEsc) return false;
+        game_key = read_key();  // sign-extended
+    }
+    return true;
+}
+
+CursorStep cursor_step(std::int16_t scan_code) {
+    for (const CursorKey& key : kCursorKeys) {
+        if (key.scan_code == scan_code) return key.step;
+    }
+    return {0, 0};
+}
+
 std::int8_t to_capital(std::int8_t key) {
     return (key >= 'a' && key <= 'z') ? static_cast<std::int8_t>(key - 'a' + 'A') : key;
 }
 
 namespace {
-bool is_letter(std::int8_t key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
+bool is_letter(std::int8_t key) {
+    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
+}
 }  // namespace
 
 std::int8_t read_key() {
@@ -20,7 +55,9 @@ std::int8_t read_key() {
     return key;
 }
 
-std::int8_t read_key_if(std::int16_t flag) { return flag != 0 ? read_key() : ' '; }
+std::int8_t read_key_if(std::int16_t flag) {
+    return flag != 0 ? read_key() : ' ';
+}
 
 void emergency_exit() {
     setbkcolor(0);

@@ -1,5 +1,7 @@
 // Reading keys with the Ctrl-C escape, dropping keys typed ahead, waiting,
-// the minimum-run test of the animations, and the start of the graphics.
+// the minimum-run test of the animations, the start of the graphics, and
+// the key filter and cursor directions of the games steered with the
+// cursor keys.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +24,18 @@ void start_graphics();
 
 // Letters a-z turned into capitals; every other byte unchanged.
 std::int8_t to_capital(std::int8_t key);
+
+// The games steered with the cursor keys (Chase, Draw) read and ignore
+// ordinary keys until the 0 byte of an extended key; Esc or Return, as the
+// last key handled (sign-extended), end the game. Gives false then.
+bool wait_extended_key(std::int16_t& game_key);
+// A cursor key's direction on the screen, where y grows downwards: -1, 0
+// or 1 on each axis.
+struct CursorStep {
+    std::int16_t dx;
+    std::int16_t dy;
+};
+// The direction of a cursor key's scan code; (0, 0) for any other key.
+CursorStep cursor_step(std::int16_t scan_code);
 
 }  // namespace pobo

@@ -25,15 +25,27 @@ constexpr std::array<std::int16_t, 24> kMelodyLengths = {
 // Bits 0-4: pitch index; bits 5-7: length index. The last code is never
 // played: no call asks for more than 45 notes.
 constexpr std::array<std::int16_t, 46> kMelody = {
-    45, 45, 47, 76, 13, 47, 49, 49, 50, 81,  15,  45,  47,  45,  44, 45,
-    13, 15, 17, 18, 52, 52, 52, 84, 18, 49,  50,  50,  50,  82,  17, 47,
-    49, 18, 17, 15, 13, 81, 18, 52, 22, 50, 113, 111, 141, 0,
+    45, 45, 47, 76, 13, 47, 49, 49, 50, 81, 15, 45, 47, 45, 44, 45, 13, 15, 17, 18,  52,  52,  52,
+    84, 18, 49, 50, 50, 50, 82, 17, 47, 49, 18, 17, 15, 13, 81, 18, 52, 22, 50, 113, 111, 141, 0,
 };
 
 // A tone's step: sound, then wait.
 void step(std::int16_t freq_hz, std::int16_t delay_ms) {
     sound(freq_hz);
     delay(delay_ms);
+}
+
+// n times a run of steps from from_hz to to_hz, both included, by_hz
+// apart (negative: falling), each held tone_ms; then silence.
+void repeated_run(std::int16_t n, std::int16_t from_hz, std::int16_t to_hz, std::int16_t by_hz,
+                  std::int16_t tone_ms) {
+    for (std::int16_t r = 0; r < n; ++r) {
+        for (std::int16_t f_hz = from_hz; by_hz > 0 ? f_hz <= to_hz : f_hz >= to_hz;
+             f_hz = static_cast<std::int16_t>(f_hz + by_hz)) {
+            step(f_hz, tone_ms);
+        }
+    }
+    nosound();
 }
 
 }  // namespace
@@ -87,18 +99,14 @@ void build_note_table() {
 }
 
 void tune_falling_glide(std::int16_t n) {
-    for (std::int16_t f_hz = 1700; f_hz > 100; f_hz = static_cast<std::int16_t>(f_hz - 4)) step(f_hz, n);
+    for (std::int16_t f_hz = 1700; f_hz > 100; f_hz = static_cast<std::int16_t>(f_hz - 4))
+        step(f_hz, n);
     step(30000, static_cast<std::int16_t>(5 * n));  // above hearing
     nosound();
 }
 
 void tune_rising_glide(std::int16_t n) {
-    for (std::int16_t r = 0; r < n; ++r) {
-        for (std::int16_t f_hz = 300; f_hz <= 1800; f_hz = static_cast<std::int16_t>(f_hz + 100)) {
-            step(f_hz, 10);
-        }
-    }
-    nosound();
+    repeated_run(n, 300, 1800, 100, 10);
 }
 
 void tune_fanfare(std::int16_t n) {
@@ -123,12 +131,7 @@ void tune_falling_chords() {
 }
 
 void tune_falling_whistle(std::int16_t n) {
-    for (std::int16_t r = 0; r < n; ++r) {
-        for (std::int16_t f_hz = 12000; f_hz >= 1400; f_hz = static_cast<std::int16_t>(f_hz - 100)) {
-            step(f_hz, 11);
-        }
-    }
-    nosound();
+    repeated_run(n, 12000, 1400, -100, 11);
 }
 
 void tune_chirps(std::int16_t n, std::int16_t pause) {
@@ -143,7 +146,7 @@ void tune_chirps(std::int16_t n, std::int16_t pause) {
 
 void tune_twitter(std::int16_t n) {
     static constexpr std::array<std::int16_t, 7> kSteps_hz = {5700,  7200,  8700, 10200,
-                                                             11700, 13200, 14700};
+                                                              11700, 13200, 14700};
     for (std::int32_t r = 0; r < static_cast<std::int32_t>(n) * 20; ++r) {
         for (const std::int16_t f_hz : kSteps_hz) step(f_hz, 1);
     }
@@ -151,12 +154,7 @@ void tune_twitter(std::int16_t n) {
 }
 
 void tune_rising_steps(std::int16_t n) {
-    for (std::int16_t r = 0; r < n; ++r) {
-        for (std::int16_t f_hz = 500; f_hz <= 1500; f_hz = static_cast<std::int16_t>(f_hz + 200)) {
-            step(f_hz, 50);
-        }
-    }
-    nosound();
+    repeated_run(n, 500, 1500, 200, 50);
 }
 
 }  // namespace pobo

@@ -36,11 +36,15 @@ constexpr std::int16_t kLongFullSize = 7;
 
 // The butterfly, drawn once near the top left and captured as an image.
 constexpr std::array<std::int16_t, 10> kWings = {100, 50, 150, 75, 150, 50, 100, 75, 100, 50};
-constexpr std::int16_t kImageLeft = 95;
-constexpr std::int16_t kImageTop = 45;
-constexpr std::int16_t kImageRight = 151;
-constexpr std::int16_t kImageBottom = 101;
-constexpr std::int16_t kImageSide = 57;
+// The square the image holds, its edges included: 57 pixels a side.
+struct ImageSquare {
+    std::int16_t left;
+    std::int16_t top;
+    std::int16_t right;
+    std::int16_t bottom;
+};
+constexpr ImageSquare kImage = {95, 45, 151, 101};
+constexpr auto kImageSide = static_cast<std::int16_t>(kImage.right - kImage.left + 1);
 constexpr std::int16_t kMinHops = 20;
 constexpr std::int16_t kHopShowMs = 200;
 
@@ -77,12 +81,12 @@ void butterfly_flight() {
     // The buffer is freed however the flight ends: also when Ctrl-C ends
     // the program from the key test inside it.
     const std::unique_ptr<void, decltype(&std::free)> buffer(
-        std::malloc(imagesize(kImageLeft, kImageTop, kImageRight, kImageBottom)), &std::free);
+        std::malloc(imagesize(kImage.left, kImage.top, kImage.right, kImage.bottom)), &std::free);
     void* image = buffer.get();
     // Without a buffer there is no flight: the butterfly stays where it was drawn.
     if (image == nullptr) return;
-    getimage(kImageLeft, kImageTop, kImageRight, kImageBottom, image);
-    putimage(kImageLeft, kImageTop, image, XOR_PUT);  // takes the drawing off again
+    getimage(kImage.left, kImage.top, kImage.right, kImage.bottom, image);
+    putimage(kImage.left, kImage.top, image, XOR_PUT);  // takes the drawing off again
 
     auto x = static_cast<std::int16_t>(screen_max_x / 2);
     auto y = static_cast<std::int16_t>(screen_max_y / 2);

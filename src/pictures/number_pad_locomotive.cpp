@@ -151,20 +151,14 @@ void locomotive_picture() {
         floodfill(x, kWheelY, getcolor());
         read_key();
     }
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 8);
-    fill_outline(kBoiler);
+    filled_outline(kBoiler, 8);
     read_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 1);
-    fill_outline(kCab);
+    filled_outline(kCab, 1);
     outtextxy(130, 220, "1");  // at the size the number pad left
     read_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 4);
     // The plate's top edge (y 264) lies 20 rows below the number's last
     // row (243): it covers none of the number.
-    fill_outline(kFootplate);
+    filled_outline(kFootplate, 4);
     read_key();
     setfillstyle(1, 15);
     bar(120, 315, 420, 305);  // the coupling rod, its corners given bottom first

@@ -15,6 +15,9 @@ namespace pobo {
 
 namespace {
 
+constexpr std::int16_t kSkyColour = 9;
+constexpr std::int16_t kSeaColour = 1;
+
 // The ship's outlines, x and y alternating. All but the gunwale band are
 // closed on their first point; fillpoly closes the band.
 constexpr std::array<std::int16_t, 14> kHull = {16,  220, 150, 220, 170, 240, 540,
@@ -26,36 +29,15 @@ constexpr std::array<std::int16_t, 16> kGunwale = {16,  220, 150, 220, 170, 240,
 constexpr std::array<std::int16_t, 10> kMast = {160, 140, 200, 80, 205, 80, 165, 140, 160, 140};
 constexpr std::array<std::int16_t, 10> kWindow = {170, 155, 210, 155, 210, 175, 165, 175, 170, 155};
 
-constexpr std::int16_t kSkyColour = 9;
-constexpr std::int16_t kSeaColour = 1;
-constexpr std::int16_t kFirstPortholeX = 200;
-constexpr std::int16_t kLastPortholeX = 360;
-constexpr std::int16_t kPortholeSpacing = 20;
-constexpr std::int16_t kPortholeY = 210;
-constexpr std::int16_t kPortholeRadius = 7;
-
-// The figure's two poses, drawn or painted out in the current colour with
-// the same 3-pixel lines, so painting out wipes a pose exactly.
-void arms_out_legs_together_sad() {
-    setlinestyle(0, 1, 3);
-    line(220, 180, 420, 180);
-    setlinestyle(0, 1, 3);
-    line(240, 440, 320, 260);
-    line(320, 260, 400, 440);
-    setlinestyle(0, 1, 3);
-    arc(320, 240, 80, 100, 120);
-}
-
-void arms_up_legs_apart_smiling() {
-    setlinestyle(0, 1, 3);
-    line(240, 140, 320, 180);
-    line(400, 140, 320, 180);
-    setlinestyle(0, 1, 3);
-    line(220, 380, 320, 260);
-    line(320, 260, 420, 380);
-    setlinestyle(0, 1, 3);
-    arc(320, 0, 260, 280, 120);
-}
+// The row of portholes along the cabin: discs in the sky colour.
+struct PortholeRow {
+    std::int16_t first_x;
+    std::int16_t last_x;
+    std::int16_t spacing;
+    std::int16_t y;
+    std::int16_t radius;
+};
+constexpr PortholeRow kPortholes = {200, 360, 20, 210, 7};  // nine of them
 
 }  // namespace
 
@@ -66,24 +48,16 @@ void ship_picture() {
     setfillstyle(1, kSeaColour);
     filled_box(0, 320, 639, 479, getcolor());
     wait_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 2);
-    fill_outline(kHull);
+    filled_outline(kHull, 2);
     read_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 14);
-    fill_outline(kCabin);
+    filled_outline(kCabin, 14);
     read_key();
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 15);
-    fill_outline(kGunwale);
-    setlinestyle(0, 0, 3);
-    setfillstyle(1, 15);
-    fill_outline(kMast);
-    for (std::int16_t x = kFirstPortholeX; x <= kLastPortholeX;
-         x = static_cast<std::int16_t>(x + kPortholeSpacing)) {
+    filled_outline(kGunwale, 15);
+    filled_outline(kMast, 15);
+    for (std::int16_t x = kPortholes.first_x; x <= kPortholes.last_x;
+         x = static_cast<std::int16_t>(x + kPortholes.spacing)) {
         setlinestyle(0, 0, 3);
-        filled_disc(x, kPortholeY, kPortholeRadius, kSkyColour);
+        filled_disc(x, kPortholes.y, kPortholes.radius, kSkyColour);
         read_key();
     }
     read_key();
@@ -114,6 +88,55 @@ void rising_sweeps() {
     nosound();
 }
 
+namespace {
+
+// The figure's two poses, drawn or painted out in the current colour with
+// the same 3-pixel lines, so painting out wipes a pose exactly.
+struct Stroke {
+    std::int16_t x1;
+    std::int16_t y1;
+    std::int16_t x2;
+    std::int16_t y2;
+};
+struct Mouth {
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t start_deg;
+    std::int16_t end_deg;
+    std::int16_t radius;
+};
+struct Pose {
+    std::array<Stroke, 2> arms;
+    std::size_t arm_strokes;  // arms straight out are one line
+    std::array<Stroke, 2> legs;
+    Mouth mouth;
+};
+
+constexpr Pose kArmsOutLegsTogetherSad = {{{{220, 180, 420, 180}, {}}},
+                                          1,
+                                          {{{240, 440, 320, 260}, {320, 260, 400, 440}}},
+                                          {320, 240, 80, 100, 120}};
+constexpr Pose kArmsUpLegsApartSmiling = {{{{240, 140, 320, 180}, {400, 140, 320, 180}}},
+                                          2,
+                                          {{{220, 380, 320, 260}, {320, 260, 420, 380}}},
+                                          {320, 0, 260, 280, 120}};
+
+void draw_stroke(const Stroke& stroke) {
+    line(stroke.x1, stroke.y1, stroke.x2, stroke.y2);
+}
+
+// Arms, legs and mouth, each group after its own line style.
+void draw_pose(const Pose& pose) {
+    setlinestyle(0, 1, 3);
+    for (std::size_t i = 0; i < pose.arm_strokes; ++i) draw_stroke(pose.arms[i]);
+    setlinestyle(0, 1, 3);
+    for (const Stroke& leg : pose.legs) draw_stroke(leg);
+    setlinestyle(0, 1, 3);
+    arc(pose.mouth.x, pose.mouth.y, pose.mouth.start_deg, pose.mouth.end_deg, pose.mouth.radius);
+}
+
+}  // namespace
+
 void jumping_figure() {
     std::int8_t key = '%';  // anything but Esc and Enter
     cleardevice();
@@ -138,17 +161,17 @@ void jumping_figure() {
 
     while (key != kKeyEsc && key != kKeyEnter) {
         setcolor(getbkcolor());
-        arms_up_legs_apart_smiling();  // the first time, never drawn yet
+        draw_pose(kArmsUpLegsApartSmiling);  // the first time, never drawn yet
         setcolor(colour);
-        arms_out_legs_together_sad();
+        draw_pose(kArmsOutLegsTogetherSad);
         random_three_tones();
         key = read_key();  // any key, the same one too
         if (key == kKeyEnter || key == kKeyEsc) return;
 
         setcolor(getbkcolor());
-        arms_out_legs_together_sad();
+        draw_pose(kArmsOutLegsTogetherSad);
         setcolor(colour);
-        arms_up_legs_apart_smiling();
+        draw_pose(kArmsUpLegsApartSmiling);
         random_three_tones();
         key = wait_new_key(key);  // only a different key jumps back
     }

@@ -19,7 +19,32 @@ namespace pobo {
 
 namespace {
 
-using KeyEntry = void (*)();
+using Procedure = void (*)();
+
+// What one key runs, in order: the spelling game with its three characters
+// when it has them, then one or two procedures.
+struct KeyEntry {
+    const char* spelling;
+    std::array<Procedure, 2> runs;  // a null entry runs nothing
+};
+
+KeyEntry run(Procedure first, Procedure second = nullptr) {
+    return KeyEntry{nullptr, {first, second}};
+}
+
+KeyEntry spell_then(const char* spelling, Procedure first, Procedure second = nullptr) {
+    return KeyEntry{spelling, {first, second}};
+}
+
+void run_entry(const KeyEntry& entry) {
+    // Esc ends the spelling game early; the picture follows all the same.
+    if (entry.spelling != nullptr) {
+        spell_three(entry.spelling[0], entry.spelling[1], entry.spelling[2]);
+    }
+    for (const Procedure procedure : entry.runs) {
+        if (procedure != nullptr) procedure();
+    }
+}
 
 void quit_sequence() {
     if (quit_prompt()) {
@@ -42,83 +67,52 @@ void code_echo() {
     }
 }
 
-void slash_keys() {
-    number_pad();
-    locomotive_picture();
-}
-void ant_then_glide() {
-    ant_activity();
-    tune_rising_glide(5);
-}
-void spell_abc_stars() {
-    spell_three('A', 'B', 'C');
-    star_scatter();
-}
-void spell_brm_car() {
-    spell_three('B', 'R', 'M');
-    car_picture();
-    engine_noise();
-}
-void helicopter_with_rotor() {
-    helicopter_picture();
-    rotor_noise();
-}
-void spell_bik_bicycle() {
-    spell_three('B', 'I', 'K');
-    bicycle_picture();
-    tune_fanfare(5);
-}
-void bursts_then_trails() {
-    ring_bursts();
-    arrow_trails();
-}
-void sky_with_saucer() {
-    twinkling_sky();
-    saucer_flight();
-}
-void telephone_with_ring() {
-    telephone_picture();
-    telephone_ring();
-}
-void spell_bal_ball() {
-    spell_three('B', 'A', 'L');
-    ball_picture();
-}
-void spell_123_ship() {
-    spell_three('1', '2', '3');
-    ship_picture();
-    rising_sweeps();
-}
-
-// The key map, indexed by key code 13 to 122; a null entry runs nothing.
+// The key map, indexed by key code 13 to 122; an empty entry runs nothing.
 // A letter's capital and small form share their entry.
 std::array<KeyEntry, 123> make_key_map() {
     std::array<KeyEntry, 123> map{};
-    map[13] = twinkling_sky;
-    map[27] = quit_sequence;
-    map[35] = code_echo;
-    map['/'] = slash_keys;
-    map['\\'] = slash_keys;
-    map['0'] = scatter_picture;
-    map['1'] = polygon_picture;
-    map['2'] = [] { tune_falling_glide(5); };
-    map['3'] = [] { tune_rising_glide(5); };
-    map['4'] = [] { tune_fanfare(5); };
-    map['5'] = tune_falling_chords;
-    map['6'] = [] { tune_falling_whistle(5); };
-    map['7'] = [] { tune_chirps(3, 1); };
-    map['8'] = [] { tune_twitter(9); };
-    map['9'] = [] { tune_rising_steps(4); };
+    map[13] = run(twinkling_sky);
+    map[27] = run(quit_sequence);
+    map[35] = run(code_echo);
+    map['/'] = run(number_pad, locomotive_picture);
+    map['\\'] = run(number_pad, locomotive_picture);
+    map['0'] = run(scatter_picture);
+    map['1'] = run(polygon_picture);
+    map['2'] = run([] { tune_falling_glide(5); });
+    map['3'] = run([] { tune_rising_glide(5); });
+    map['4'] = run([] { tune_fanfare(5); });
+    map['5'] = run(tune_falling_chords);
+    map['6'] = run([] { tune_falling_whistle(5); });
+    map['7'] = run([] { tune_chirps(3, 1); });
+    map['8'] = run([] { tune_twitter(9); });
+    map['9'] = run([] { tune_rising_steps(4); });
     const std::array<std::pair<char, KeyEntry>, 26> letters = {{
-        {'A', ant_then_glide},     {'B', shrinking_rings},    {'C', chase_activity},
-        {'D', draw_activity},      {'E', ellipse_chain},      {'F', spell_abc_stars},
-        {'G', spell_brm_car},      {'H', helicopter_with_rotor}, {'I', ball_arc},
-        {'J', spell_bik_bicycle},  {'K', bursts_then_trails}, {'L', random_discs},
-        {'M', arrow_spiral_picture}, {'N', line_spiral_picture}, {'O', star_picture},
-        {'P', piano_activity},     {'Q', random_low_tones},   {'R', rocket_activity},
-        {'S', sky_with_saucer},    {'T', telephone_with_ring}, {'U', spell_bal_ball},
-        {'V', name_picture},       {'W', write_activity},     {'X', spell_123_ship},
-        {'Y', jumping_figure},     {'Z', [] { play_melody(45); }},
+        {'A', run(ant_activity, [] { tune_rising_glide(5); })},
+        {'B', run(shrinking_rings)},
+        {'C', run(chase_activity)},
+        {'D', run(draw_activity)},
+        {'E', run(ellipse_chain)},
+        {'F', spell_then("ABC", star_scatter)},
+        {'G', spell_then("BRM", car_picture, engine_noise)},
+        {'H', run(helicopter_picture, rotor_noise)},
+        {'I', run(ball_arc)},
+        {'J', spell_then("BIK", bicycle_picture, [] { tune_fanfare(5); })},
+        {'K', run(ring_bursts, arrow_trails)},
+        {'L', run(random_discs)},
+        {'M', run(arrow_spiral_picture)},
+        {'N', run(line_spiral_picture)},
+        {'O', run(star_picture)},
+        {'P', run(piano_activity)},
+        {'Q', run(random_low_tones)},
+        {'R', run(rocket_activity)},
+        {'S', run(twinkling_sky, saucer_flight)},
+        {'T', run(telephone_picture, telephone_ring)},
+        {'U', spell_then("BAL", ball_picture)},
+        {'V', run(name_picture)},
+        {'W', run(write_activity)},
+        {'X', spell_then("123", ship_picture, rising_sweeps)},
+        {'Y', run(jumping_figure)},
+        {'Z', run([] { play_melody(45); })},
     }};
     for (const auto& [letter, entry] : letters) {
         map[static_cast<std::size_t>(letter)] = entry;
@@ -131,8 +125,7 @@ const std::array<KeyEntry, 123> kKeyMap = make_key_map();
 
 void dispatch(std::int8_t key) {
     if (key < 13 || key > 122) return;  // bytes 128-255 are negative here
-    const KeyEntry entry = kKeyMap[static_cast<std::size_t>(key)];
-    if (entry != nullptr) entry();
+    run_entry(kKeyMap[static_cast<std::size_t>(key)]);
 }
 
 [[noreturn]] void key_loop() {
@@ -158,7 +151,9 @@ void dispatch(std::int8_t key) {
 
 }  // namespace
 
-ProgramConfig ProgramConfig::built_in() { return ProgramConfig{kBuiltForename1, kBuiltForename2}; }
+ProgramConfig ProgramConfig::built_in() {
+    return ProgramConfig{kBuiltForename1, kBuiltForename2};
+}
 
 int run_program(Machine& m, const ProgramConfig& config) {
     MachineScope scope(m);
