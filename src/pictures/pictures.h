@@ -1,34 +1,28 @@
-// The key pictures, as the key map runs them.
+// The key pictures, as the key map runs them: one declaration for each file
+// of pictures, named after what its pictures show, with the keys they are for.
 #pragma once
 
 namespace pobo {
 
-void shrinking_rings();      // B
-void ellipse_chain();        // E
-void star_scatter();         // F
-void car_picture();          // G
-void engine_noise();
-void helicopter_picture();   // H
-void rotor_noise();
-void ball_arc();             // I
-void bicycle_picture();      // J
-void ring_bursts();          // K
-void arrow_trails();
-void random_discs();         // L
-void number_pad();           // / and backslash
-void locomotive_picture();
-void arrow_spiral_picture(); // M
-void line_spiral_picture();  // N
-void star_picture();         // O
-void random_low_tones();     // Q
-void telephone_picture();    // T
-void telephone_ring();
-void ball_picture();         // U
-void name_picture();         // V
-void ship_picture();         // X
-void rising_sweeps();
-void jumping_figure();       // Y
-void scatter_picture();      // 0
-void polygon_picture();      // 1
+// rings_ellipses_stars.cpp: B, E, F
+void shrinking_rings(), ellipse_chain(), star_scatter();
+// car.cpp: G, the picture and its engine's noise
+void car_picture(), engine_noise();
+// helicopter_ball_bicycle.cpp: H (picture and rotor's noise), I, J
+void helicopter_picture(), rotor_noise(), ball_arc(), bicycle_picture();
+// bursts_discs.cpp: K (bursts, then trails), L
+void ring_bursts(), arrow_trails(), random_discs();
+// number_pad_locomotive.cpp: / and backslash (the pad, then the locomotive)
+void number_pad(), locomotive_picture();
+// spirals_stars.cpp: M, N, O
+void arrow_spiral_picture(), line_spiral_picture(), star_picture();
+// tones_telephone_ball.cpp: Q, T (picture and ring), U
+void random_low_tones(), telephone_picture(), telephone_ring(), ball_picture();
+// name_butterfly.cpp: V
+void name_picture();
+// ship_figure.cpp: X (ship, then sweeps), Y
+void ship_picture(), rising_sweeps(), jumping_figure();
+// scatter_polygons.cpp: 0, 1
+void scatter_picture(), polygon_picture();
 
 }  // namespace pobo
