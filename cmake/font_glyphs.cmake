@@ -44,6 +44,7 @@ string(REPLACE ";" "${semicolon}" text "${text}")
 string(REPLACE "[" "${open_bracket}" text "${text}")
 string(REPLACE "]" "${close_bracket}" text "${text}")
 string(REPLACE "\r" "" text "${text}")
+string(REGEX REPLACE "\n$" "" text "${text}")  # the last line's end starts no further line
 string(REPLACE "\n" ";" lines "${text}")
 
 # A line as written in the file, the stand-ins put back.
