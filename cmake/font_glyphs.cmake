@@ -6,9 +6,24 @@
 # wrong there. Run by the build (CMakeLists.txt) as
 #   cmake -DFONT_FILE=font.txt -DOUTPUT=font_glyphs.inc -P font_glyphs.cmake
 
+# CMake keeps lists as text split at ';', and ignores a ';' between '[' and
+# ']': the file's text has those three as stand-ins, so that every line stays
+# one item. as_written puts them back.
+string(ASCII 1 semicolon)
+string(ASCII 2 open_bracket)
+string(ASCII 3 close_bracket)
+function(as_written line out_var)
+  string(REPLACE "${semicolon}" ";" line "${line}")
+  string(REPLACE "${open_bracket}" "[" line "${line}")
+  string(REPLACE "${close_bracket}" "]" line "${line}")
+  set(${out_var} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Stops the build: the message's pieces follow the file and the line.
 function(font_error line_number)
-  message(FATAL_ERROR "${FONT_FILE}:${line_number}: " ${ARGN})
+  string(CONCAT text ${ARGN})
+  as_written("${text}" text)
+  message(FATAL_ERROR "${FONT_FILE}:${line_number}: ${text}")
 endfunction()
 
 # A code as the font file writes it: 65 -> 0x41.
@@ -35,25 +50,12 @@ function(check_code_point line_number glyph hex)
 endfunction()
 
 file(READ "${FONT_FILE}" text)
-# CMake keeps lists as text split at ';', and ignores a ';' between '[' and
-# ']': those three become stand-ins first, so that every line stays one item.
-string(ASCII 1 semicolon)
-string(ASCII 2 open_bracket)
-string(ASCII 3 close_bracket)
 string(REPLACE ";" "${semicolon}" text "${text}")
 string(REPLACE "[" "${open_bracket}" text "${text}")
 string(REPLACE "]" "${close_bracket}" text "${text}")
 string(REPLACE "\r" "" text "${text}")
 string(REGEX REPLACE "\n$" "" text "${text}")  # the last line's end starts no further line
 string(REPLACE "\n" ";" lines "${text}")
-
-# A line as written in the file, the stand-ins put back.
-function(as_written line out_var)
-  string(REPLACE "${semicolon}" ";" line "${line}")
-  string(REPLACE "${open_bracket}" "[" line "${line}")
-  string(REPLACE "${close_bracket}" "]" line "${line}")
-  set(${out_var} "${line}" PARENT_SCOPE)
-endfunction()
 
 set(output "// Generated from src/platform/font.txt by cmake/font_glyphs.cmake; edit those.\n")
 set(glyph_count 0)  # glyphs started so far
@@ -95,14 +97,14 @@ foreach(line IN LISTS lines)
     font_error(${line_number} "glyph ${glyph} has more than 8 rows")
   endif()
   math(EXPR row "${row_count} + 1")
+  # First: a stray character may take more than one byte, which LENGTH counts.
+  if(NOT line MATCHES "^[#.]+$")
+    font_error(${line_number} "glyph ${glyph}, row ${row}: \"${line}\" holds other characters "
+               "than '#' (set) and '.' (clear)")
+  endif()
   string(LENGTH "${line}" length)
   if(NOT length EQUAL 8)
     font_error(${line_number} "glyph ${glyph}, row ${row}: ${length} characters, not 8")
-  endif()
-  if(NOT line MATCHES "^[#.]+$")
-    as_written("${line}" written)
-    font_error(${line_number} "glyph ${glyph}, row ${row}: \"${written}\" holds other characters "
-               "than '#' (set) and '.' (clear)")
   endif()
   string(REPLACE "#" "1" bits "${line}")
   string(REPLACE "." "0" bits "${bits}")
