@@ -35,7 +35,7 @@ stage_sanitizers() {
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-              -E '^script\.(package_check|forenames_config)$'
+              -E '^script\.(package_check|forenames_config|font_file)$'
 }
 
 # --- The web build and its tests in Chromium (README: "Play it in a browser").

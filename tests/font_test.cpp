@@ -174,6 +174,36 @@ TEST(FontTest, NoTwoCodesShareAGlyphExceptTheBlanks) {
     }
 }
 
+TEST(FontTest, CodesShowTheirUnicodeCharacters) {
+    struct Case {
+        int code;
+        char32_t unicode;
+    };
+    // One of each kind: the blank null, control-code symbols, ASCII, the house, accented
+    // letters, box drawing, blocks, Greek, maths and the no-break space.
+    const Case cases[] = {
+        {0x00, 0x0020}, {0x01, 0x263A}, {0x0D, 0x266A}, {0x1B, 0x2190}, {0x41, 0x0041},
+        {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xB0, 0x2591}, {0xC5, 0x253C},
+        {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xFB, 0x221A}, {0xFF, 0x00A0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cp437_unicode(static_cast<std::uint8_t>(c.code)), c.unicode) << name_of(c.code);
+    }
+    for (int code = 0x20; code <= 0x7E; ++code) {
+        EXPECT_EQ(cp437_unicode(static_cast<std::uint8_t>(code)), static_cast<char32_t>(code))
+            << name_of(code);
+    }
+    // Typed characters find their codes by this column: apart from the blank null, no two
+    // codes show one character.
+    for (int a = 1; a < 256; ++a) {
+        for (int b = a + 1; b < 256; ++b) {
+            EXPECT_NE(cp437_unicode(static_cast<std::uint8_t>(a)),
+                      cp437_unicode(static_cast<std::uint8_t>(b)))
+                << name_of(a) << " and " << name_of(b);
+        }
+    }
+}
+
 TEST(FontTest, LettersAndDigitsHaveTwoPixelStrokes) {
     // Scaled 24 times, a 1-pixel stroke would be a hairline next to 2-pixel ones.
     for (const std::string* group : {&kCapitals, &kSmallLetters, &kDigits}) {

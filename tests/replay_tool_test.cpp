@@ -116,6 +116,21 @@ TEST(ReplayTool, EndLineToneLogAndIndexedPng) {
     std::remove(tones.c_str());
 }
 
+TEST(ReplayTool, TextScreenIsWrittenAsUtf8) {
+    // --text-at's writer: one, two and three bytes a character, the blank null as a space,
+    // every row its 80 columns and a newline.
+    TextScreen text;
+    const std::uint8_t row[] = {'A', 0x00, 0xE1, 0x01, 0xC4, 0xFF};
+    std::copy(std::begin(row), std::end(row), text.cells.begin() + kTextColumns);
+    const std::string written = text_screen_utf8(text);
+    const std::string blank_row = std::string(kTextColumns, ' ') + "\n";
+    const std::string second = "A \xC3\x9F\xE2\x98\xBA\xE2\x94\x80\xC2\xA0" +
+                               std::string(kTextColumns - std::size(row), ' ') + "\n";
+    std::string expected = blank_row + second;
+    for (int r = 2; r < kTextRows; ++r) expected += blank_row;
+    EXPECT_EQ(written, expected);
+}
+
 TEST(ReplayTool, WavHoldsTheWholeRunAt48kHz) {
     const std::string wav = "/tmp/pobo-replay-test.wav";
     const ToolRun run = run_tool("idle\nkey 3\nidle\n", "--wav " + wav);

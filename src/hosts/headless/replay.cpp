@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "hosts/headless/cp437.h"
 #include "hosts/headless/output_file.h"
+#include "platform/font.h"
 #include "platform/machine.h"
 #include "shell/names.h"
 
@@ -158,8 +158,8 @@ std::string text_screen_utf8(const TextScreen& text) {
     std::string out;
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
-            const std::uint16_t cp =
-                kCp437ToUnicode[text.cells[static_cast<std::size_t>(row) * kTextColumns + column]];
+            const char32_t cp =
+                cp437_unicode(text.cells[static_cast<std::size_t>(row) * kTextColumns + column]);
             if (cp < 0x80) {
                 out += static_cast<char>(cp);
             } else if (cp < 0x800) {

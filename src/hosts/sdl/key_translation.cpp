@@ -1,6 +1,6 @@
 #include "hosts/sdl/key_translation.h"
 
-#include "hosts/headless/cp437.h"
+#include "platform/font.h"
 
 namespace pobo::sdl {
 
@@ -136,8 +136,10 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
     if (code_point >= 0x20 && code_point <= 0x7E) return static_cast<std::uint8_t>(code_point);
     // Only the upper half: the lower control range holds symbols no key
     // types, and its bytes are the control codes of other keys.
-    for (std::size_t byte = 0x80; byte < kCp437ToUnicode.size(); ++byte) {
-        if (kCp437ToUnicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (cp437_unicode(static_cast<std::uint8_t>(byte)) == code_point) {
+            return static_cast<std::uint8_t>(byte);
+        }
     }
     return std::nullopt;
 }
