@@ -5,6 +5,10 @@
 # on the way; a wrong one stops the build with the file, the line and what is
 # wrong there. Run by the build (CMakeLists.txt) as
 #   cmake -DFONT_FILE=font.txt -DOUTPUT=font_glyphs.inc -P font_glyphs.cmake
+# The web page's build (src/hosts/web/CMakeLists.txt) gives CODE_PAGE_JS
+# instead of OUTPUT: the same characters for the page's key translation, as
+#   var poboCodePage = '\u0020\u263A...';
+# one string, the character of code n at index n.
 
 # CMake keeps lists as text split at ';', and ignores a ';' between '[' and
 # ']': the file's text has those three as stand-ins, so that every line stays
@@ -58,6 +62,7 @@ string(REGEX REPLACE "\n$" "" text "${text}")  # the last line's end starts no f
 string(REPLACE "\n" ";" lines "${text}")
 
 set(output "// Generated from src/platform/font.txt by cmake/font_glyphs.cmake; edit those.\n")
+set(code_page "")  # the characters as JavaScript escapes, for CODE_PAGE_JS
 set(glyph_count 0)  # glyphs started so far
 set(row_count 8)    # rows of the glyph being read; 8: the next line starts a glyph
 set(glyph "")       # the glyph being read, as its code: 0x41
@@ -86,6 +91,7 @@ foreach(line IN LISTS lines)
     set(glyph "0x${code}")
     check_code_point(${line_number} ${glyph} ${hex})
     string(APPEND output "{0x${hex}, {")
+    string(APPEND code_page "\\u${hex}")
     math(EXPR glyph_count "${glyph_count} + 1")
     set(row_count 0)
     continue()
@@ -125,4 +131,12 @@ if(NOT glyph_count EQUAL 256)
   font_error(${line_number} "the font ends before glyph ${missing}: it needs one glyph for "
              "every code, 0x00 to 0xFF")
 endif()
-file(WRITE "${OUTPUT}" "${output}")
+if(DEFINED OUTPUT)
+  file(WRITE "${OUTPUT}" "${output}")
+endif()
+if(DEFINED CODE_PAGE_JS)
+  file(WRITE "${CODE_PAGE_JS}"
+       "// Generated from src/platform/font.txt by cmake/font_glyphs.cmake; edit those.\n"
+       "// Code page 437 as Unicode: the character of code n at index n.\n"
+       "var poboCodePage = '${code_page}';\n")
+endif()

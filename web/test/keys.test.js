@@ -24,9 +24,13 @@ const {readKeyTable, keystrokesTaken, differencesFromTable} = require('./key_tab
 const kWebDir = process.env.POBO_WEB_DIR || path.join(__dirname, '..', '..', 'build-web', 'web');
 
 const kSource = fs.readFileSync(path.join(__dirname, '..', '..', 'src', 'hosts', 'web', 'keys.js'), 'utf8');
+// The code page's characters that keys.js reads, as the page's build wrote
+// them from the font file.
+const kCodePage = path.join(kWebDir, '..', 'generated', 'web', 'code_page.js');
 
 function loadKeys() {
     const sandbox = {Module: {}};
+    vm.runInNewContext(fs.readFileSync(kCodePage, 'utf8'), sandbox);
     vm.runInNewContext(kSource, sandbox);
     return sandbox;
 }
@@ -91,6 +95,7 @@ test('keys become the PC bytes', () => {
         ['\u00FC', 'BracketLeft', {}, [0x81]],
         ['\u00A3', 'Digit3', {shift: true}, [0x9C]],
         ['\u00DF', 'Minus', {}, [0xE1]],
+        ['\u00A0', 'Space', {alt: true, altGraph: true}, [0xFF]],  // no-break space, the last code
     ];
     for (const [key, code, modifiers, expected] of table) {
         assert.deepEqual(bytes(poboKeystroke(keyEvent(key, code, modifiers))), expected,
@@ -109,6 +114,7 @@ test('keys the PC gave the program nothing for are left to the browser', () => {
         ['F12', 'F12', {}],
         ['Dead', 'BracketRight', {}],
         ['\u20AC', 'KeyE', {altGraph: true}],  // the euro sign: no code page 437 byte
+        ['\u263A', 'KeyS', {altGraph: true}],  // a smiling face: only a symbol of the control range
         ['a', 'KeyA', {meta: true}],
         ['a', 'KeyA', {composing: true}],
         ['+', 'Equal', {ctrl: true}],            // the browser's zoom

@@ -5,7 +5,8 @@
 // Alt with a key of the main block). Keys the PC gave the program nothing
 // for (Shift alone, F11, F12, the system key) are left to the browser.
 //
-// Linked into the module ahead of everything else (--pre-js); the page
+// Linked into the module ahead of everything else (--pre-js), after the
+// code page's characters (poboCodePage, code_page.js); the page
 // hands every keydown event to Module.keyDown and lets the browser act on
 // the key only when that gives false.
 
@@ -32,17 +33,6 @@ var poboKeystroke = (function () {
         IntlHash: 43, Comma: 51, Period: 52, Slash: 53,
     };
     var kControlByte = {Enter: 13, Escape: 27, Esc: 27, Backspace: 8, Tab: 9};
-    // Code page 437, bytes 0x80-0xFF, as Unicode. The lower control range
-    // holds symbols no key types, and its bytes are other keys' codes.
-    var kCp437High =
-        '\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC\u00C4\u00C5' +
-        '\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00A2\u00A3\u00A5\u20A7\u0192' +
-        '\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00AA\u00BA\u00BF\u2310\u00AC\u00BD\u00BC\u00A1\u00AB\u00BB' +
-        '\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255D\u255C\u255B\u2510' +
-        '\u2514\u2534\u252C\u251C\u2500\u253C\u255E\u255F\u255A\u2554\u2569\u2566\u2560\u2550\u256C\u2567' +
-        '\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256B\u256A\u2518\u250C\u2588\u2584\u258C\u2590\u2580' +
-        '\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6\u0398\u03A9\u03B4\u221E\u03C6\u03B5\u2229' +
-        '\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248\u00B0\u2219\u00B7\u221A\u207F\u00B2\u25A0\u00A0';
 
     function plain(byte) { return {first: byte, scan: 0, extended: false}; }
     function extended(scan) { return {first: 0, scan: scan, extended: true}; }
@@ -66,8 +56,11 @@ var poboKeystroke = (function () {
         if (points.length !== 1) return -1;  // a named key: Shift, F11, Dead, ...
         var code = points[0].codePointAt(0);
         if (code >= 0x20 && code <= 0x7E) return code;
-        var index = kCp437High.indexOf(points[0]);
-        return index >= 0 ? 0x80 + index : -1;
+        // Only the upper half of the code page (poboCodePage, written by the
+        // build from the font file): the lower control range holds symbols no
+        // key types, and its bytes are other keys' codes.
+        var index = poboCodePage.indexOf(points[0], 0x80);
+        return index >= 0x80 ? index : -1;
     }
 
     function altGraph(event) {
