@@ -122,6 +122,9 @@ void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::stri
         print_latencies("reference client: key to sound", latencies,
                         " (256-frame stream, a click on the key)");
     }
+    // The reference's last click ends before the toy starts: on PipeWire it
+    // still played at exec, and the tune was timed from it.
+    recorder.wait_quiet(200, 5'000);
 
     WindowKeeper keeper(display);
     Toy toy(command);
@@ -140,6 +143,8 @@ void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::stri
     keyboard.tap(XK_Escape);
     sleep_ms(500);
     toy.terminate();
+    std::printf("recording: %zu gaps in the sink monitor's stream (each timed on its own)\n",
+                recorder.gaps());
 }
 
 }  // namespace pobo::live
