@@ -113,11 +113,13 @@ grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 : >"$report"
 
 # The program's clock's wait for the sound device at the first note, in
-# ten starts, each let run 1.5 s past its logo (the toy's own report).
-if [ "$audio" = pulse ]; then
+# ten starts, each let run 1.5 s past its logo (the toy's own report: when
+# the device first called back, and whether the clock's wait ended with
+# it or at its bound).
+if [ "$audio" = pulse ] || [ "$audio" = pipewire ]; then
     echo "--- the clock's wait for the sound device at the start, load average $(cut -d' ' -f1-3 /proc/loadavg)"
     on_xvfb --start-ups 10 --after-logo 1500 "$toy" "${toy_options[@]}" >/dev/null || status=1
-    grep -o "the program's clock waited [^;]*" "$report"
+    grep -o "first callback [^;]*; the program's clock waited [^;]*" "$report"
     : >"$report"
 fi
 
