@@ -180,10 +180,9 @@ private:
             const Segment& segment = segments_[i];
             const auto start = segment.offset + duration_of(segment.first);
             if (at < start) break;
-            n = segment.first + static_cast<std::size_t>(
-                                    std::chrono::duration_cast<std::chrono::nanoseconds>(at - start)
-                                        .count() *
-                                    kRateHz / 1'000'000'000);
+            const std::int64_t since_ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(at - start).count();
+            n = segment.first + static_cast<std::size_t>(since_ns * kRateHz / 1'000'000'000);
             if (i + 1 < segments_.size()) n = std::min(n, segments_[i + 1].first);
         }
         return n;
