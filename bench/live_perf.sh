@@ -27,7 +27,7 @@
 # the process takes to start and end with --version (the floor of every
 # start-up).
 #
-# Needs xvfb (xvfb-run), pulseaudio (or pipewire, pipewire-pulse,
+# Needs xvfb (xvfb-run), pulseaudio and pulseaudio-utils (or pipewire, pipewire-pulse,
 # wireplumber, dbus and pulseaudio-utils), and bench_live_latency built
 # (libx11-dev, libxtst-dev, libxext-dev, libpulse-dev).
 set -u
@@ -113,12 +113,29 @@ grep '^host:' "$report" | sed 's/; [0-9]* frames.*//'
 : >"$report"
 
 # The program's clock's wait for the sound device at the first note, in
-# ten starts, each let run 1.5 s past its logo (the toy's own report).
-if [ "$audio" = pulse ]; then
-    echo "--- the clock's wait for the sound device at the start, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+# ten starts, each let run 1.5 s past its logo (the toy's own report: when
+# the device first called back, and whether the clock's wait ended with
+# it or at its bound): with the sink idle, and then awake, its monitor
+# recorded, as a desktop's sink is while anything plays. PulseAudio's idle
+# null sink renders in blocks of 2 s and takes a new stream only at the end
+# of one; PipeWire's is kept running (see private_pipewire.sh).
+clock_waits() {
     on_xvfb --start-ups 10 --after-logo 1500 "$toy" "${toy_options[@]}" >/dev/null || status=1
-    grep -o "the program's clock waited [^;]*" "$report"
+    grep -oE "(first callback [^;]*|no callback came); (the program's clock waited [^;]*|the first sound did not wait)" "$report"
     : >"$report"
+}
+if [ "$audio" = pulse ] || [ "$audio" = pipewire ]; then
+    echo "--- the clock's wait for the sound device at the start, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    clock_waits
+    if [ "$audio" = pulse ]; then
+        echo "--- the same, the sink's monitor recorded, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        parec --latency-msec=1 -d bench.monitor >/dev/null 2>&1 &
+        recording=$!
+        sleep 1
+        clock_waits
+        kill "$recording"
+        wait "$recording" 2>/dev/null
+    fi
 fi
 
 # The part of every start-up that is only the system's: exec to the exit of

@@ -77,13 +77,17 @@ void print_tune(Recorder& recorder, Clock::time_point exec, Clock::time_point lo
 }
 
 // Key to sound: n keys at the piano, each after quiet_ms of silence (and
-// a little more, at random: any phase of the device's buffer).
+// a little more, at random: any phase of the device's buffer); pressed
+// counts the piano keys pressed so far.
 std::vector<double> piano_keys(Session& session, Keyboard& keyboard, Recorder& recorder, int n,
-                               double quiet_ms, std::mt19937& random) {
+                               double quiet_ms, std::mt19937& random, int& pressed) {
     std::uniform_real_distribution<double> jitter_ms(0, 20);
     std::vector<double> latencies;
     for (int i = 0; i < n; ++i) {
-        const KeySym key = i % 2 == 0 ? XK_s : XK_d;  // never the same key twice
+        // Never the same key twice, across both series too (after an odd
+        // number of keys the next series began with the last key again,
+        // and it was not heard).
+        const KeySym key = pressed++ % 2 == 0 ? XK_s : XK_d;
         recorder.wait_quiet(quiet_ms, quiet_ms + 5'000);
         sleep_ms(jitter_ms(random));
         if (!session.toy.alive()) fail("the toy ended early");
@@ -122,6 +126,9 @@ void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::stri
         print_latencies("reference client: key to sound", latencies,
                         " (256-frame stream, a click on the key)");
     }
+    // The reference's last click ends before the toy starts: on PipeWire it
+    // still played at exec, and the tune was timed from it.
+    recorder.wait_quiet(200, 5'000);
 
     WindowKeeper keeper(display);
     Toy toy(command);
@@ -133,13 +140,16 @@ void sound_run(Display* display, ScreenGrab& screen, const std::vector<std::stri
     wait_still(session, 1'500, 20'000);
     keyboard.tap(XK_p);  // the piano plays a first tone on entering
     sleep_ms(500);
-    const auto open = piano_keys(session, keyboard, recorder, keys, 300, random);
+    int pressed = 0;
+    const auto open = piano_keys(session, keyboard, recorder, keys, 300, random, pressed);
     print_latencies("piano: key to sound, device busy", open, " (300 ms of quiet before each)");
-    const auto quiet = piano_keys(session, keyboard, recorder, quiet_keys, 10'000, random);
+    const auto quiet = piano_keys(session, keyboard, recorder, quiet_keys, 10'000, random, pressed);
     print_latencies("piano: key to sound after 10 s of quiet", quiet, "");
     keyboard.tap(XK_Escape);
     sleep_ms(500);
     toy.terminate();
+    std::printf("recording: %zu gaps in the sink monitor's stream (each timed on its own)\n",
+                recorder.gaps());
 }
 
 }  // namespace pobo::live

@@ -7,10 +7,14 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +29,13 @@ constexpr std::size_t kChunkFrames = 48;
 // A sample this loud (-40 dBFS) is sound; the toy peaks at -18 dBFS at its
 // default volume, and the sink plays digital silence otherwise.
 constexpr float kSoundLevel = 0.01f;
+// A read this much later than the recording's anchor is either a busy
+// moment or a gap in the recording; a gap stays, a busy moment does not
+// outlast kGapHoldMs. On an idle PipeWire or PulseAudio null sink reads come
+// at most 12 ms late (30 ms under load, 85 ms once in a busy run), and every
+// stall was caught up within its own length.
+constexpr double kGapMs = 5;
+constexpr double kGapHoldMs = 500;
 // The reference client's buffer: the toy's own (256 frames at 48 kHz).
 constexpr std::size_t kReferenceFrames = 256;
 
@@ -32,6 +43,12 @@ constexpr std::size_t kReferenceFrames = 256;
 // Sample n was played at offset + n / rate, where offset is the least of
 // (the moment a read returned - the samples read by then / rate) so far:
 // a read can only return late, never early, so the least is the truest.
+// That holds while the recording is continuous. Where the monitor skipped
+// samples (a sink suspended, an overrun), every later read is late by the
+// gap, for good; a read late only because the machine was busy catches up
+// within the stall. So reads late by more than kGapMs for longer than
+// kGapHoldMs of the reader's own time start a new segment, anchored by its
+// own least, and the figures count them (none in a continuous recording).
 class Recorder {
 public:
     explicit Recorder(const std::string& monitor) {
@@ -54,13 +71,19 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
+    // Gaps found in the recording so far (each re-anchored).
+    std::size_t gaps() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return segments_.empty() ? 0 : segments_.size() - 1;
+    }
+
     // The moment of the first sound after `from` (waiting for the recording
     // to get there), or nothing within timeout_ms.
     std::optional<Clock::time_point> sound_after(Clock::time_point from, double timeout_ms) {
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                for (std::size_t n = index_at(from); n < samples_.size(); ++n) {
+                for (std::size_t n = index_at(from); n < settled(); ++n) {
                     if (std::fabs(samples_[n]) > kSoundLevel) return time_of(n);
                     if (ms_between(from, time_of(n)) > timeout_ms) return std::nullopt;
                 }
@@ -88,13 +111,20 @@ public:
         while (recorded_until() < until) sleep_ms(20);
         std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t begin = index_at(from);
-        const std::size_t end = std::min(samples_.size(), index_at(until));
+        const std::size_t end = std::min(settled(), index_at(until));
         first = time_of(begin);
         return std::vector<float>(samples_.begin() + static_cast<std::ptrdiff_t>(begin),
                                   samples_.begin() + static_cast<std::ptrdiff_t>(end));
     }
 
 private:
+    // The part of the recording from sample `first` on, played at
+    // offset + n / rate.
+    struct Segment {
+        std::size_t first = 0;
+        Clock::time_point offset{};
+    };
+
     void record() {
         std::vector<float> chunk(kChunkFrames);
         while (!stop_) {
@@ -106,27 +136,63 @@ private:
             }
             const auto now = Clock::now();
             std::lock_guard<std::mutex> lock(mutex_);
+            const std::size_t first = samples_.size();
             samples_.insert(samples_.end(), chunk.begin(), chunk.end());
-            const auto offset =
-                now - std::chrono::nanoseconds(static_cast<std::int64_t>(samples_.size()) *
-                                               1'000'000'000 / kRateHz);
-            if (!has_offset_ || offset < offset_) offset_ = offset;
-            has_offset_ = true;
+            anchor(first, now - duration_of(samples_.size()), now);
         }
     }
-    Clock::time_point time_of(std::size_t n) const {
-        return offset_ +
-               std::chrono::nanoseconds(static_cast<std::int64_t>(n) * 1'000'000'000 / kRateHz);
+    // One read's anchor (`offset`: when sample 0 would have played had the
+    // read of samples from `first` returned at once, at `now`).
+    void anchor(std::size_t first, Clock::time_point offset, Clock::time_point now) {
+        if (segments_.empty()) {
+            segments_.push_back({first, offset});
+            return;
+        }
+        Segment& current = segments_.back();
+        if (ms_between(current.offset, offset) <= kGapMs) {
+            current.offset = std::min(current.offset, offset);
+            late_since_.reset();
+            return;
+        }
+        if (!late_since_) {
+            late_since_ = now;
+            late_run_ = {first, offset};
+            return;
+        }
+        late_run_.offset = std::min(late_run_.offset, offset);
+        if (ms_between(*late_since_, now) < kGapHoldMs) return;
+        segments_.push_back(late_run_);  // a gap at late_run_.first
+        late_since_.reset();
     }
+    static std::chrono::nanoseconds duration_of(std::size_t n) {
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(n) * 1'000'000'000 / kRateHz);
+    }
+    const Segment& segment_of(std::size_t n) const {
+        auto after = std::upper_bound(segments_.begin(), segments_.end(), n,
+                                      [](std::size_t v, const Segment& s) { return v < s.first; });
+        return *std::prev(after);
+    }
+    Clock::time_point time_of(std::size_t n) const { return segment_of(n).offset + duration_of(n); }
+    // The sample playing at `at` (in a gap, the first after it).
     std::size_t index_at(Clock::time_point at) const {
-        if (!has_offset_ || at <= offset_) return 0;
-        return static_cast<std::size_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(at - offset_).count() * kRateHz /
-            1'000'000'000);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < segments_.size(); ++i) {
+            const Segment& segment = segments_[i];
+            const auto start = segment.offset + duration_of(segment.first);
+            if (at < start) break;
+            const std::int64_t since_ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(at - start).count();
+            n = segment.first + static_cast<std::size_t>(since_ns * kRateHz / 1'000'000'000);
+            if (i + 1 < segments_.size()) n = std::min(n, segments_[i + 1].first);
+        }
+        return n;
     }
+    // The samples whose time is settled: not those of a run of late reads
+    // that may yet turn out to follow a gap.
+    std::size_t settled() const { return late_since_ ? late_run_.first : samples_.size(); }
     Clock::time_point recorded_until() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return has_offset_ ? time_of(samples_.size()) : Clock::time_point{};
+        return segments_.empty() ? Clock::time_point{} : time_of(settled());
     }
 
     pa_simple* stream_ = nullptr;
@@ -134,8 +200,11 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<float> samples_;
-    Clock::time_point offset_{};
-    bool has_offset_ = false;
+    std::vector<Segment> segments_;
+    // Reads late by more than kGapMs since then (a gap if it lasts), from
+    // the segment it would start.
+    std::optional<Clock::time_point> late_since_;
+    Segment late_run_;
 };
 
 // What a plain client does: an X window of its own takes the key, and a
