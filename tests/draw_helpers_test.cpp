@@ -1,8 +1,9 @@
 // Random colours, the next colour, the large key and the spelling boxes.
+#include "common/draw_helpers.h"
+
 #include <set>
 
 #include "common/colours.h"
-#include "common/draw_helpers.h"
 #include "harness.h"
 #include "platform/graphics.h"
 
@@ -44,13 +45,12 @@ TEST(NextColour, StepsThroughTheTable) {
         std::int16_t next;
     };
     const std::vector<Case> cases = {
-        {0, 62, 1},   // wraps from index 14 to 1, never to 0
-        {0, 5, 7},    // skips 20
-        {0, 0, 1},    // 0 is found at index 0 last
-        {3, 2, 4},    // skips the background's index
-        {1, 62, 2},   // wraps, then skips the background's index
-        {0, 61, 62},
-        {0, 7, 56},
+        {0, 62, 1},  // wraps from index 14 to 1, never to 0
+        {0, 5, 7},   // skips 20
+        {0, 0, 1},   // 0 is found at index 0 last
+        {3, 2, 4},   // skips the background's index
+        {1, 62, 2},  // wraps, then skips the background's index
+        {0, 61, 62}, {0, 7, 56},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bk " << c.background << " colour " << c.colour);
@@ -79,7 +79,8 @@ TEST(NextColour, ValuesOutsideTheTableStillGiveAUsableColour) {
 }
 
 TEST(ShowBigKey, DrawsTheCapitalLargeOnAFreshScreen) {
-    for (const auto& [key, shown] : std::vector<std::pair<char, char>>{{'q', 'Q'}, {13, 13}, {'7', '7'}}) {
+    for (const auto& [key, shown] :
+         std::vector<std::pair<char, char>>{{'q', 'Q'}, {13, 13}, {'7', '7'}}) {
         SCOPED_TRACE(static_cast<int>(key));
         Rig rig;
         const std::int64_t start_ns = rig.machine.clock_ns();
@@ -140,22 +141,49 @@ TEST(SpellThree, BoxesFillAsTheirLettersAreTyped) {
         std::array<bool, 3> filled;
     };
     const std::vector<Case> cases = {
-        {"first dash ignored", "idle\nkey -\nidle\nkey A", RunEnd::kWaitingForKey, 1, {true, false, false}},
-        {"same key twice counts once", "idle\nkey A\nidle\nkey A\nidle\nkey a", RunEnd::kWaitingForKey, 1, {true, false, false}},
-        {"unmatched key still chirps", "idle\nkey Q", RunEnd::kWaitingForKey, 1, {false, false, false}},
-        {"Esc returns at once", "idle\nkey A\nidle\nkey Esc", std::nullopt, 1, {true, false, false}},
-        {"waits for one more key", "idle\nkey C B A", RunEnd::kWaitingForKey, 1, {false, false, true}},
-        {"all three then one more key", "idle\nkey A\nidle\nkey B\nidle\nkey C\nidle\nkey x",
-         std::nullopt, 3, {true, true, true}},
-        {"all three, no more key yet", "idle\nkey A\nidle\nkey B\nidle\nkey C", RunEnd::kWaitingForKey,
-         3, {true, true, true}},
+        {"first dash ignored",
+         "idle\nkey -\nidle\nkey A",
+         RunEnd::kWaitingForKey,
+         1,
+         {true, false, false}},
+        {"same key twice counts once",
+         "idle\nkey A\nidle\nkey A\nidle\nkey a",
+         RunEnd::kWaitingForKey,
+         1,
+         {true, false, false}},
+        {"unmatched key still chirps",
+         "idle\nkey Q",
+         RunEnd::kWaitingForKey,
+         1,
+         {false, false, false}},
+        {"Esc returns at once",
+         "idle\nkey A\nidle\nkey Esc",
+         std::nullopt,
+         1,
+         {true, false, false}},
+        {"waits for one more key",
+         "idle\nkey C B A",
+         RunEnd::kWaitingForKey,
+         1,
+         {false, false, true}},
+        {"all three then one more key",
+         "idle\nkey A\nidle\nkey B\nidle\nkey C\nidle\nkey x",
+         std::nullopt,
+         3,
+         {true, true, true}},
+        {"all three, no more key yet",
+         "idle\nkey A\nidle\nkey B\nidle\nkey C",
+         RunEnd::kWaitingForKey,
+         3,
+         {true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.script);
         EXPECT_EQ(rig.run([] { spell_three('A', 'B', 'C'); }), c.end);
         EXPECT_EQ(chirps(rig), c.chirps);
-        for (int box = 0; box < 3; ++box) EXPECT_EQ(box_filled(rig, box), c.filled[box]) << "box " << box;
+        for (int box = 0; box < 3; ++box)
+            EXPECT_EQ(box_filled(rig, box), c.filled[box]) << "box " << box;
     }
 }
 

@@ -1,8 +1,8 @@
 // The pobo-replay contract: script errors, end lines, output files.
 #include <dirent.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -32,7 +32,8 @@ ToolRun run_tool(const std::string& script, const std::string& args) {
         std::ofstream f(script_path);
         f << script;
     }
-    const std::string command = std::string(POBO_REPLAY_PATH) + " " + args + " " + script_path + " 2>&1";
+    const std::string command =
+        std::string(POBO_REPLAY_PATH) + " " + args + " " + script_path + " 2>&1";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[512];
@@ -49,10 +50,10 @@ TEST(ReplayScript, MalformedLinesAreNamed) {
         const char* script;
         int line;
     };
-    for (const Case c : {Case{"key\n", 1}, Case{"# ok\nkey Foo\n", 2}, Case{"wait\n", 1},
-                         Case{"wait -5\n", 1}, Case{"idle\nat x\n", 2}, Case{"jump 5\n", 1},
-                         Case{"key byte 256\n", 1}, Case{"key a\n\nidle now\n", 3},
-                         Case{"type\n", 1}}) {
+    for (const Case c :
+         {Case{"key\n", 1}, Case{"# ok\nkey Foo\n", 2}, Case{"wait\n", 1}, Case{"wait -5\n", 1},
+          Case{"idle\nat x\n", 2}, Case{"jump 5\n", 1}, Case{"key byte 256\n", 1},
+          Case{"key a\n\nidle now\n", 3}, Case{"type\n", 1}}) {
         SCOPED_TRACE(c.script);
         try {
             parse_script(c.script);
@@ -74,12 +75,13 @@ TEST(ReplayScript, KeyNamesGiveThePcBytes) {
     ASSERT_EQ(s.steps.size(), 3u);
     std::vector<std::pair<int, bool>> got;
     for (const auto& step : s.steps) {
-        for (const Keystroke& k : step.keys) got.emplace_back(k.extended ? k.scan : k.first, k.extended);
+        for (const Keystroke& k : step.keys)
+            got.emplace_back(k.extended ? k.scan : k.first, k.extended);
     }
     const std::vector<std::pair<int, bool>> expected = {
-        {'a', false}, {27, false}, {13, false}, {8, false}, {9, false}, {32, false}, {72, true},
-        {68, true},   {3, false},  {44, true},  {200, false}, {'#', false}, {'#', false},
-        {'A', false}, {' ', false}, {'b', false}, {'x', false}};
+        {'a', false}, {27, false},  {13, false},  {8, false},   {9, false},   {32, false},
+        {72, true},   {68, true},   {3, false},   {44, true},   {200, false}, {'#', false},
+        {'#', false}, {'A', false}, {' ', false}, {'b', false}, {'x', false}};
     EXPECT_EQ(got, expected);
 }
 
@@ -141,7 +143,8 @@ TEST(ReplayTool, WavHoldsTheWholeRunAt48kHz) {
     std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_GE(bytes.size(), 44u);
     auto u32 = [&](std::size_t at) {
-        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+               static_cast<std::uint32_t>(bytes[at + 3]) << 24;
     };
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ(u32(24), 48000u) << "sample rate";
@@ -310,15 +313,19 @@ TEST(ReplayTool, BadInputsAreAnsweredSoundly) {
          "--until takes whole milliseconds from 0 to 86400000 (24 hours), not ''"},
         {"an empty --time", "idle\n", "{tool} --time '' {script}", 2,
          "--time takes whole seconds from 0 to 2147483647, not ''"},
-        {"an empty --png", "idle\n", "{tool} --png '' {script}", 2, "--png takes a file name, not ''"},
+        {"an empty --png", "idle\n", "{tool} --png '' {script}", 2,
+         "--png takes a file name, not ''"},
         {"an empty --tones", "idle\n", "{tool} --tones '' {script}", 2,
          "--tones takes a file name, not ''"},
         {"an empty --wav", "idle\n", "{tool} --wav '' {script}", 2,
          "--wav takes a file name, not ''"},
-        {"4000 texts of one moment", "idle\n",
+        {"4000 texts of one moment",
+         "idle\n",
          "for i in $(seq 4000); do set -- \"$@\" --text-at 1000:{dir}/t.txt; done; "
          "exec {tool} \"$@\" {script}",
-         0, "ended: waiting for a key", {"t.txt"}},
+         0,
+         "ended: waiting for a key",
+         {"t.txt"}},
         {"501 different moments", "idle\n",
          "for i in $(seq 0 500); do set -- \"$@\" --png-at $i:{dir}/$i.png; done; "
          "exec {tool} \"$@\" {script}",

@@ -1,10 +1,11 @@
 // The fixed screens: greeting names, the greeting and quit boxes, the
 // farewell.
+#include "shell/screens.h"
+
 #include <cstring>
 
 #include "harness.h"
 #include "platform/graphics.h"
-#include "shell/screens.h"
 
 namespace pobo::test {
 namespace {
