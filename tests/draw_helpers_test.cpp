@@ -140,43 +140,20 @@ TEST(SpellThree, BoxesFillAsTheirLettersAreTyped) {
         int chirps;
         std::array<bool, 3> filled;
     };
+    // One case a line, as a table.
+    // clang-format off
     const std::vector<Case> cases = {
-        {"first dash ignored",
-         "idle\nkey -\nidle\nkey A",
-         RunEnd::kWaitingForKey,
-         1,
-         {true, false, false}},
-        {"same key twice counts once",
-         "idle\nkey A\nidle\nkey A\nidle\nkey a",
-         RunEnd::kWaitingForKey,
-         1,
-         {true, false, false}},
-        {"unmatched key still chirps",
-         "idle\nkey Q",
-         RunEnd::kWaitingForKey,
-         1,
-         {false, false, false}},
-        {"Esc returns at once",
-         "idle\nkey A\nidle\nkey Esc",
-         std::nullopt,
-         1,
-         {true, false, false}},
-        {"waits for one more key",
-         "idle\nkey C B A",
-         RunEnd::kWaitingForKey,
-         1,
-         {false, false, true}},
-        {"all three then one more key",
-         "idle\nkey A\nidle\nkey B\nidle\nkey C\nidle\nkey x",
-         std::nullopt,
-         3,
-         {true, true, true}},
-        {"all three, no more key yet",
-         "idle\nkey A\nidle\nkey B\nidle\nkey C",
-         RunEnd::kWaitingForKey,
-         3,
-         {true, true, true}},
+        {"first dash ignored", "idle\nkey -\nidle\nkey A", RunEnd::kWaitingForKey, 1, {true, false, false}},
+        {"same key twice counts once", "idle\nkey A\nidle\nkey A\nidle\nkey a", RunEnd::kWaitingForKey, 1, {true, false, false}},
+        {"unmatched key still chirps", "idle\nkey Q", RunEnd::kWaitingForKey, 1, {false, false, false}},
+        {"Esc returns at once", "idle\nkey A\nidle\nkey Esc", std::nullopt, 1, {true, false, false}},
+        {"waits for one more key", "idle\nkey C B A", RunEnd::kWaitingForKey, 1, {false, false, true}},
+        {"all three then one more key", "idle\nkey A\nidle\nkey B\nidle\nkey C\nidle\nkey x",
+         std::nullopt, 3, {true, true, true}},
+        {"all three, no more key yet", "idle\nkey A\nidle\nkey B\nidle\nkey C", RunEnd::kWaitingForKey,
+         3, {true, true, true}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.script);
