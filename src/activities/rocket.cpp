@@ -32,8 +32,8 @@ constexpr std::array<std::int16_t, 24> kRocketOutline = {
 
 // A point on the screen.
 struct Point {
-    std::int16_t x;
-    std::int16_t y;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
 };
 // Star i is drawn here with size i + 6.
 constexpr std::array<Point, 8> kStarPoints = {{
@@ -51,8 +51,8 @@ constexpr Point kPlanet = {400, 380};
 // A moon: the radius of its orbit about the planet, and its colour, which
 // also tells orbit_step which moon it moves.
 struct Moon {
-    std::int16_t orbit;
-    std::int16_t colour;
+    std::int16_t orbit = 0;
+    std::int16_t colour = 0;
 };
 constexpr Moon kInnerMoon = {60, 4};
 constexpr Moon kOuterMoon = {80, 15};

@@ -12,8 +12,8 @@ namespace {
 
 // The cursor keys by the scan codes that follow their 0 byte.
 struct CursorKey {
-    std::int16_t scan_code;
-    CursorStep step;
+    std::int16_t scan_code = 0;
+    CursorStep step{};
 };
 constexpr std::array<CursorKey, 4> kCursorKeys = {{
     {72, {0, -1}},  // Up

@@ -32,8 +32,8 @@ bool wait_extended_key(std::int16_t& game_key);
 // A cursor key's direction on the screen, where y grows downwards: -1, 0
 // or 1 on each axis.
 struct CursorStep {
-    std::int16_t dx;
-    std::int16_t dy;
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
 };
 // The direction of a cursor key's scan code; (0, 0) for any other key.
 CursorStep cursor_step(std::int16_t scan_code);

@@ -24,8 +24,8 @@ using Procedure = void (*)();
 // What one key runs, in order: the spelling game with its three characters
 // when it has them, then one or two procedures.
 struct KeyEntry {
-    const char* spelling;
-    std::array<Procedure, 2> runs;  // a null entry runs nothing
+    const char* spelling = nullptr;
+    std::array<Procedure, 2> runs{};  // a null entry runs nothing
 };
 
 KeyEntry run(Procedure first, Procedure second = nullptr) {
