@@ -112,11 +112,7 @@ else
     python3 "$holds" saver-after 0 >/dev/null
     [ $failures -eq "$failures_before" ] && echo "ok: full screen holds the keyboard, the pointer and the screensaver"
 
-    if key_table_run "desktop toy (xdotool)" send_xdotool "$work/keys.log" toy_running; then
-        echo "ok: every key of the table gave the desktop toy the table's bytes"
-    else
-        fail "$key_table_differences keys of the table differ on the desktop toy"
-    fi
+    key_table_check "desktop toy (xdotool)" send_xdotool "$work/keys.log" toy_running
     # The table ends with Ctrl-C, which ends the toy unless it came while
     # the machine's buffer of 15 keystrokes was full (keys typed during a
     # picture); a quit signal ends it then. Either way with status 1.

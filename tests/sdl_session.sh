@@ -39,12 +39,9 @@ fi
 for program in "$toy" "$replay"; do
     [ -x "$program" ] || { echo "FAILED: $program has not been built"; exit 1; }
 done
-for tool in Xvfb xinit xdpyinfo xwininfo xprop xdotool xwd convert openbox xlogo setxkbmap; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: needs $tool (scripts/install-deps.sh test: xvfb xinit x11-utils xdotool x11-apps imagemagick openbox)"
-        exit 0
-    fi
-done
+. "$source_dir/tests/lib/tools.sh"
+skip_without_tools needs "scripts/install-deps.sh test: xvfb xinit x11-utils xdotool x11-apps imagemagick openbox" \
+    Xvfb xinit xdpyinfo xwininfo xprop xdotool xwd convert openbox xlogo setxkbmap
 
 work=$(mktemp -d)
 logs=$work/logs

@@ -30,12 +30,8 @@ keyboard=$(realpath "$build_dir/pobo-wayland-keyboard" 2>/dev/null)
 for program in "$toy" "$keyboard"; do
     [ -x "$program" ] || { echo "FAILED: $build_dir has no ${program##*/} built"; exit 1; }
 done
-for tool in sway swaymsg setpriv python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAILED: the Wayland tests need $tool: run scripts/install-deps.sh test"
-        exit 1
-    fi
-done
+. "$(dirname "$0")/lib/tools.sh"
+need_tools Wayland sway swaymsg setpriv python3
 
 work=$(mktemp -d)
 # The session's user (nobody, when run by root) reads the toy from here.
@@ -96,11 +92,7 @@ sway_run swaymsg -t get_tree | grep -q '"fullscreen_mode": 1' ||
 
 key_table_without_dead_keys wayland "the virtual keyboard's US keymap has none" >"$work/table.txt"
 key_table_file=$work/table.txt
-if key_table_run wayland send_wayland "$key_log" toy_running; then
-    echo "ok: wayland: every key of the table gave the desktop toy the table's bytes"
-else
-    fail "wayland: $key_table_differences keys of the table differ"
-fi
+key_table_check wayland send_wayland "$key_log" toy_running
 
 # The table ends with Ctrl-C, which ends the toy unless it came while the
 # machine's buffer of keystrokes was full; a quit signal ends it then.

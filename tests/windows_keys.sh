@@ -101,11 +101,7 @@ xsession_wait_for toy_active "$window" ||
 
 key_table_without_dead_keys windows "xdotool types a keysym the US layout lacks on a keycode it maps for the moment, which Wine (its key map read at start) does not know" >"$work/table.txt"
 key_table_file=$work/table.txt
-if key_table_run windows send_xdotool "$key_log" toy_running; then
-    echo "ok: windows: every key of the table gave the toy the table's bytes"
-else
-    fail "windows: $key_table_differences keys of the table differ"
-fi
+key_table_check windows send_xdotool "$key_log" toy_running
 
 # The table ends with Ctrl-C, which ends the toy unless it came while the
 # machine's buffer of keystrokes was full (keys typed during a picture), as

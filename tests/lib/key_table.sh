@@ -73,6 +73,16 @@ key_table_run() {
     [ "$differences" -eq 0 ]
 }
 
+# key_table_run with its outcome said: one "ok" line naming HOST, or one
+# failure counted by fail (tests/lib/fail.sh).
+key_table_check() { # HOST SEND LOG RUNNING
+    if key_table_run "$@"; then
+        echo "ok: $1: every key of the table gave the toy the table's bytes"
+    else
+        fail "$1: $key_table_differences keys of the table differ"
+    fi
+}
+
 # The row's closer has come, or the host has ended (RUNNING fails).
 key_table_row_closed() { # LOG COUNT RUNNING
     [ -n "$(key_table_closer_line "$1" "$2")" ] || ! "$3"

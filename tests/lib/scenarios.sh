@@ -4,6 +4,7 @@
 # its status, and the results gathered at the end. Sourced by tests/*.sh
 # after tests/lib/xsession.sh (its waits).
 . "$(dirname "${BASH_SOURCE[0]}")/fail.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
 
 # Ends the script with SKIPPED when build folder $1 leaves out the desktop
 # toy.
@@ -19,32 +20,6 @@ skip_without_toy() {
 find_toy() {
     toy=$(realpath "$1/pobo-klimpa" 2>/dev/null)
     [ -x "$toy" ] || { echo "FAILED: $1/pobo-klimpa has not been built"; exit 1; }
-}
-
-# Ends the script with "SKIPPED: SAYS TOOL (HINT)" unless every one of
-# TOOL... is installed.
-skip_without_tools() { # SAYS HINT TOOL...
-    local says=$1 hint=$2 tool
-    shift 2
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIPPED: $says $tool ($hint)"
-            exit 0
-        fi
-    done
-}
-
-# Ends the script with FAILED unless every one of TOOL... is installed; WHAT
-# names the tests ("the WHAT tests need ...").
-need_tools() { # WHAT TOOL...
-    local what=$1 tool
-    shift
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "FAILED: the $what tests need $tool: run scripts/install-deps.sh test"
-            exit 1
-        fi
-    done
 }
 
 # Makes the scratch folder work (removed at the end) and sets quit_limit_s

@@ -2,17 +2,13 @@
 # they need, a scratch folder with a Wine prefix and a home of the test's
 # own, so that no shortcut or menu entry reaches the real user's desktop.
 # Sourced by those scripts.
+. "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
 
 # Ends the test as skipped (status 0, one line) when a tool is missing:
 # the X session's, Wine's, and those named.
 wine_needs() { # [TOOL...]
-    local tool
-    for tool in Xvfb xdotool openbox wmctrl xdpyinfo wine wineboot wineserver winepath "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIPPED: needs $tool (scripts/install-deps.sh windows)"
-            exit 0
-        fi
-    done
+    skip_without_tools needs "scripts/install-deps.sh windows" \
+        Xvfb xdotool openbox wmctrl xdpyinfo wine wineboot wineserver winepath "$@"
 }
 
 # Sets work to a new scratch folder and points Wine at its folders there.
