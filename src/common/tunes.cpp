@@ -24,10 +24,13 @@ constexpr std::array<std::int16_t, 24> kMelodyLengths = {
 
 // Bits 0-4: pitch index; bits 5-7: length index. The last code is never
 // played: no call asks for more than 45 notes.
+// clang-format off
 constexpr std::array<std::int16_t, 46> kMelody = {
-    45, 45, 47, 76, 13, 47, 49, 49, 50, 81, 15, 45, 47, 45, 44, 45, 13, 15, 17, 18,  52,  52,  52,
-    84, 18, 49, 50, 50, 50, 82, 17, 47, 49, 18, 17, 15, 13, 81, 18, 52, 22, 50, 113, 111, 141, 0,
+    45, 45, 47, 76, 13, 47, 49, 49, 50, 81,  15,  45,  47,  45,  44, 45,
+    13, 15, 17, 18, 52, 52, 52, 84, 18, 49,  50,  50,  50,  82,  17, 47,
+    49, 18, 17, 15, 13, 81, 18, 52, 22, 50, 113, 111, 141, 0,
 };
+// clang-format on
 
 // A tone's step: sound, then wait.
 void step(std::int16_t freq_hz, std::int16_t delay_ms) {
